@@ -64,7 +64,7 @@ void SpeechEndpoint::setMute(bool on, CodecSlotTable& codecs) {
 
 int SpeechEndpoint::decoderSlot() const {
     std::lock_guard lock(mutex_);
-    return decoder_ ? decoder_->slot() : -1;
+    return decoder_ && decoder_->canDecode() ? decoder_->slot() : -1;
 }
 
 sockaddr_in SpeechEndpoint::destination() const {

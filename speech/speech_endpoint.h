@@ -62,7 +62,7 @@ public:
 
     uint32_t key() const { return key_; }
     int slot() const { return slot_; }
-    int decoderSlot() const;  // -1 without a decoder
+    int decoderSlot() const;  // -1 without a working decoder
     sockaddr_in destination() const;
 
 private:
