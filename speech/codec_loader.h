@@ -63,7 +63,7 @@ public:
 private:
     using InitEntry = int (*)();
     using EncoderEntry = unsigned char* (*)(const short* samples, unsigned char* frame);
-    using DecoderEntry = void (*)(const unsigned char* frame, short* samples, int erasure);
+    using DecoderEntry = int (*)(const unsigned char* frame, short* samples, int erasure);
 
     CodecSlotTable& table_;
     int slot_ = -1;

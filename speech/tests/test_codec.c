@@ -27,11 +27,12 @@ unsigned char* WV_Encoder(const short* samples, unsigned char* frame) {
     return frame + 10;
 }
 
-void WV_Decoder(const unsigned char* frame, short* samples, int erasure) {
+int WV_Decoder(const unsigned char* frame, short* samples, int erasure) {
     (void)erasure;
     const int16_t mean = (int16_t)(frame[0] | (frame[1] << 8));
     for (int i = 0; i < 80; ++i) samples[i] = mean;
     ++framesDecoded;
+    return 0;
 }
 
 /* For tests: how often this loaded copy was initialised and how many frames it decoded. */
