@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <random>
 
 #include "platform/audio/wav_format.h"
 #include "platform/testing/speech_quality.h"
@@ -24,35 +23,6 @@ using testing::ChildProcess;
 using testing::LoopbackSocket;
 
 constexpr size_t kBlock = 320;
-
-// A voice-like test signal: a glottal pulse train with gliding pitch through two moving
-// resonances, in syllables, with pauses long enough for the detector to hold some back.
-std::vector<int16_t> syntheticSpeech(double seconds) {
-    std::vector<int16_t> out(static_cast<size_t>(seconds * 8000));
-    std::mt19937 random(11);
-    std::normal_distribution<double> breath(0, 3);
-    double phase = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const double t = i / 8000.0;
-        const double cycle = std::fmod(t, 2.7);  // 1.2 s of three syllables, 1.5 s of pause
-        const double envelope = cycle < 1.2 ? std::pow(std::sin(M_PI * std::fmod(cycle, 0.4) / 0.4), 2) : 0;
-        const double pitch = 110 + 40 * std::sin(2 * M_PI * 0.7 * t);
-        phase += pitch / 8000;
-        const double pulse = phase >= 1 ? (phase -= 1, 1.0) : 0.0;
-        auto resonate = [](double x, double& a, double& b, double f, double r) {
-            const double c = 2 * r * std::cos(2 * M_PI * f / 8000);
-            const double y = x + c * a - r * r * b;
-            b = a;
-            a = y;
-            return y;
-        };
-        const double f1 = 500 + 250 * std::sin(2 * M_PI * 1.3 * t);
-        const double f2 = 1500 + 600 * std::sin(2 * M_PI * 0.9 * t + 1);
-        const double v = resonate(pulse, y1, y2, f1, 0.97) + 0.6 * resonate(pulse, z1, z2, f2, 0.95);
-        out[i] = static_cast<int16_t>(std::clamp(2500 * envelope * v + breath(random), -32767.0, 32767.0));
-    }
-    return out;
-}
 
 struct Call {
     std::vector<int16_t> microphone;  // what A's microphone played, padded to whole blocks
@@ -93,7 +63,7 @@ Call runCall(const std::vector<int16_t>& speech, const fs::path& dir) {
 TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt) {
     const auto dir = fs::temp_directory_path() / ("jov_speech_e2e_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const auto speech = syntheticSpeech(7.0);
+    const auto speech = testing::syntheticSpeech(7.0);
     const Call call = runCall(speech, dir);
     ASSERT_FALSE(call.speaker.empty());
     ASSERT_EQ(call.speaker.size() % kBlock, 0u);

@@ -78,4 +78,7 @@ private:
 
 std::vector<int16_t> constantBlock(int16_t value, size_t samples = 320);
 
+// A voice-like test signal at 8 kHz: syllables of 1.2 s and pauses of 1.5 s, deterministic.
+std::vector<int16_t> syntheticSpeech(double seconds);
+
 }  // namespace jov::speech::testing
