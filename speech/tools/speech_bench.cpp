@@ -53,7 +53,7 @@ double cpuSeconds() {
 
 int latency(double seconds) {
     constexpr double kInterval = 0.41;  // not a multiple of 40 ms: clicks fall anywhere in a buffer
-    constexpr size_t kClick = 80;
+    constexpr size_t kClick = 160;  // 20 ms of 1 kHz
     std::vector<int16_t> mic(static_cast<size_t>(seconds * 8000), 0);
     std::vector<size_t> clicks;
     for (double t = 0.2; t + 0.05 < seconds; t += kInterval) {
@@ -86,19 +86,22 @@ int latency(double seconds) {
     a.wait(std::chrono::seconds(static_cast<int>(seconds) + 60));
     b.wait(60s);
     auto heard = jov::audio::readWavFile(speakerPath, error);
-    fs::remove_all(dir);
+    if (!std::getenv("JOV_BENCH_KEEP")) fs::remove_all(dir);
     if (!speakerStart || !micStart || !heard) {
         std::fprintf(stderr, "speech_bench: the peers did not run (%s)\n", error.c_str());
         return 1;
     }
 
-    // Onsets at B: the first loud sample after 100 ms of quiet.
+    // Onsets at B: the first sample above a quarter of the loudest after 100 ms below it. The
+    // codec smooths a click, so the threshold follows what was heard.
+    int loudest = 1;
+    for (int16_t s : heard->samples) loudest = std::max(loudest, std::abs(int{s}));
     std::vector<size_t> onsets;
     size_t quiet = 800;
     for (size_t i = 0; i < heard->samples.size(); ++i) {
         const int magnitude = std::abs(int{heard->samples[i]});
-        if (magnitude > 2000 && quiet >= 800) onsets.push_back(i);
-        quiet = magnitude > 500 ? 0 : quiet + 1;
+        if (magnitude > loudest / 4 && quiet >= 800) onsets.push_back(i);
+        quiet = magnitude > loudest / 4 ? 0 : quiet + 1;
     }
     const double offsetMs = (std::stoll(*speakerStart) - std::stoll(*micStart)) / 1e6;
     std::vector<double> delays;
@@ -141,8 +144,13 @@ int cpu(int members, double seconds) {
             return 1;
         }
         const auto speech = testing::syntheticSpeech(2.7);
+        // Only the syllables: talking members send voiced blocks, and every decoded block then
+        // shows as a level notice above 0.
         for (size_t at = 0; at + 320 <= speech.size(); at += 320) {
-            payloads.push_back(*encoder.encodeBlock(std::span(speech).subspan(at, 320)));
+            const auto block = std::span(speech).subspan(at, 320);
+            long sum = 0;
+            for (int16_t v : block) sum += std::abs(int{v});
+            if (sum / 320 > 200) payloads.push_back(*encoder.encodeBlock(block));
         }
     }
     std::vector<std::unique_ptr<testing::LoopbackSocket>> lent, remote;
