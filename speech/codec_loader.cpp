@@ -2,16 +2,37 @@
 #include "speech/codec_loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace jov::speech {
+
+namespace {
+
+// The directory of the library (or program) that this loader is linked into.
+std::string ownDirectory() {
+    Dl_info info{};
+    static const int anchor = 0;
+    if (::dladdr(&anchor, &info) == 0 || !info.dli_fname) return {};
+    const std::string path = info.dli_fname;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
 
 CodecSlotTable::CodecSlotTable(std::string directory) : directory_(std::move(directory)) {
     free_.fill(true);
 }
 
 std::string CodecSlotTable::fileName(int slot) const {
-    std::string name = "WvCodec_" + std::to_string(slot + 1) + ".so";
-    return directory_.empty() ? name : directory_ + "/" + name;
+    const std::string name = "WvCodec_" + std::to_string(slot + 1) + ".so";
+    if (!directory_.empty()) return directory_ + "/" + name;
+    // Beside the engine first, by its own path: the dynamic loader's RUNPATH search depends on
+    // which object calls dlopen, and a sanitizer's interceptor becomes that caller.
+    const std::string beside = ownDirectory() + "/" + name;
+    return exists(beside) ? beside : name;
 }
 
 int CodecSlotTable::firstFree() const {

@@ -23,11 +23,12 @@ class CodecSlotTable {
 public:
     static constexpr int kSlotCount = 16;
 
-    // Copies are loaded from `directory` when one is given, otherwise by bare file name through
-    // the usual search (the engine library's RUNPATH $ORIGIN finds the copies beside it).
+    // Copies are loaded from `directory` when one is given; otherwise from beside the library
+    // this loader is linked into, and failing that by bare name through the usual search
+    // (the engine library also carries RUNPATH $ORIGIN).
     explicit CodecSlotTable(std::string directory = {});
 
-    // The file of slot s: "WvCodec_<s + 1>.so".
+    // The file to load for slot s: "WvCodec_<s + 1>.so", with the directory it is taken from.
     std::string fileName(int slot) const;
     int firstFree() const;  // -1 when all are taken
     bool isFree(int slot) const;

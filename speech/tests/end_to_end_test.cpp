@@ -70,9 +70,9 @@ TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt)
 
     // What A's engine did to its microphone, done again here: the detector decides which blocks
     // go out; one encoder and one decoder see exactly those blocks, in order.
-    CodecSlotTable codecs;
+    CodecSlotTable codecs(JOV_LIB_DIR);
     CodecBinding encoder(codecs), decoder(codecs);
-    ASSERT_TRUE(encoder.canEncode() && decoder.canDecode()) << "no WvCodec_<n>.so beside the tests";
+    ASSERT_TRUE(encoder.canEncode() && decoder.canDecode()) << "no WvCodec_<n>.so in " JOV_LIB_DIR;
     VoiceDetector detector;
     std::vector<int16_t> codecOnly(call.microphone.size(), 0);
     std::vector<size_t> sentBlocks;

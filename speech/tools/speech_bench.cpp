@@ -137,10 +137,10 @@ int cpu(int members, double seconds) {
     // Coded speech to send, coded here once with a copy of the codec.
     std::vector<CodedBlock> payloads;
     {
-        CodecSlotTable codecs;
+        CodecSlotTable codecs(JOV_LIB_DIR);
         CodecBinding encoder(codecs);
         if (!encoder.canEncode()) {
-            std::fprintf(stderr, "speech_bench: no WvCodec_1.so beside the program\n");
+            std::fprintf(stderr, "speech_bench: no WvCodec_1.so in %s\n", JOV_LIB_DIR);
             return 1;
         }
         const auto speech = testing::syntheticSpeech(2.7);
