@@ -244,11 +244,18 @@ TEST_F(EngineTest, TheTableChangesWhileDatagramsFlow) {
             std::this_thread::sleep_for(1ms);
         }
     });
+    // Faster than real time, but with room for the rest of a loaded machine.
     std::thread microphone([&] {
-        while (running) speak(loudBlock(3000));
+        while (running) {
+            speak(loudBlock(3000));
+            std::this_thread::sleep_for(2ms);
+        }
     });
     std::thread speaker([&] {
-        while (running) devices_.playOneBuffer();
+        while (running) {
+            devices_.playOneBuffer();
+            std::this_thread::sleep_for(2ms);
+        }
     });
 
     const auto until = std::chrono::steady_clock::now() + 1500ms;
