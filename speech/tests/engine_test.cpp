@@ -241,7 +241,7 @@ TEST_F(EngineTest, TheTableChangesWhileDatagramsFlow) {
                 m->remote.sendTo(m->lent.port(), speechFrom(m->key, ts, 1000));
                 m->remote.sendTo(m->lent.port(), std::vector<uint8_t>(ts % 70, 0x02));
             }
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(4ms);
         }
     });
     // Faster than real time, but with room for the rest of a loaded machine.
