@@ -81,6 +81,22 @@ TEST(Codec, AnyTenBytesDecode) {
     }
 }
 
+TEST(Codec, StreamOfLargestPitchGainsStaysFinite) {
+    // Shortest delay and the largest pitch gain (about 1.36) in every subframe: a stream no
+    // encoder makes, which grows the excitation until it meets the decoder's limit.
+    FrameParameters parameters{};
+    parameters[kDelay1] = static_cast<uint16_t>(encodeFirstDelay({20, 0}));
+    parameters[kParity] = static_cast<uint16_t>(delayParity(parameters[kDelay1]));
+    parameters[kDelay2] = 2;
+    parameters[kGains1] = parameters[kGains2] = 5;
+    parameters[kSigns1] = parameters[kSigns2] = 0xF;
+    Decoder decoder;
+    const Frame frame = withParameters(parameters);
+    Block last{};
+    for (int i = 0; i < 3000; ++i) last = decodeFrame(decoder, frame);
+    EXPECT_GT(energy(last), 0);
+}
+
 TEST(Codec, ErasedFirstFrameIsSilence) {
     Decoder decoder;
     Frame anything;
