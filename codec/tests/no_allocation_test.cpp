@@ -14,6 +14,12 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
+// GCC cannot see that the replacement new below allocates with malloc, and takes the matching
+// free in the replacement deletes for a mismatch once it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;

@@ -4,11 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -114,9 +114,16 @@ TEST_F(ToolTest, EncodesAndDecodesLikeTheCodecClasses) {
 TEST_F(ToolTest, BenchPrintsTheTwoSpeeds) {
     const RunResult result = runTool("bench " + path("speech.pcm") + " 1");
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_TRUE(std::regex_match(result.output,
-                                 std::regex("encode: [0-9]+\\.[0-9] x realtime\ndecode: [0-9]+\\.[0-9] x realtime\n")))
+    double encodeSpeed = 0, decodeSpeed = 0;
+    char tail = 0;
+    ASSERT_EQ(std::sscanf(result.output.c_str(), "encode: %lf x realtime\ndecode: %lf x realtime%c", &encodeSpeed,
+                          &decodeSpeed, &tail),
+              3)
         << result.output;
+    EXPECT_EQ(tail, '\n');
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2);
+    EXPECT_GT(encodeSpeed, 0);
+    EXPECT_GT(decodeSpeed, 0);
 }
 
 TEST_F(ToolTest, BadInputGivesAClearErrorAndFailure) {
