@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codec/codec_tables.h"
+#include "codec/dot_product.h"
 #include "codec/fixed_codebook.h"
 #include "codec/lp_analysis.h"
 #include "codec/pitch.h"
@@ -108,9 +109,7 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
     // Adaptive codebook.
     std::array<double, kSubframeSize> backward;
     for (int n = 0; n < kSubframeSize; ++n) {
-        double sum = 0;
-        for (int k = n; k < kSubframeSize; ++k) sum += x[k] * h[k - n];
-        backward[n] = sum;
+        backward[n] = dotProduct(x + n, h, kSubframeSize - n);
     }
     double* excitation = excitation_.data() + kExcitationHistory + n0;
     const PitchDelay delay = closedLoopPitch(backward.data(), excitation, nextRange_, subframe == 0);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "codec/dot_product.h"
+
 namespace jov::codec {
 namespace {
 
@@ -48,8 +50,7 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
     std::array<double, kSubframeSize> d;
     std::array<double, kSubframeSize> sign;
     for (int n = 0; n < kSubframeSize; ++n) {
-        double sum = 0;
-        for (int k = n; k < kSubframeSize; ++k) sum += target[k] * impulse[k - n];
+        const double sum = dotProduct(target + n, impulse, kSubframeSize - n);
         sign[n] = sum >= 0 ? 1.0 : -1.0;
         d[n] = std::fabs(sum);
     }

@@ -2,6 +2,7 @@
 #include "codec/lp_analysis.h"
 
 #include "codec/codec_tables.h"
+#include "codec/dot_product.h"
 
 namespace jov::codec {
 namespace {
@@ -44,9 +45,7 @@ std::array<double, kLpOrder + 1> windowedAutocorrelation(std::span<const double,
     for (int n = 0; n < kAnalysisWindow; ++n) windowed[n] = speech[n] * tables::kHamwindow[n];
     std::array<double, kLpOrder + 1> r{};
     for (int k = 0; k <= kLpOrder; ++k) {
-        double sum = 0;
-        for (int n = k; n < kAnalysisWindow; ++n) sum += windowed[n] * windowed[n - k];
-        r[k] = sum;
+        r[k] = dotProduct(windowed.data() + k, windowed.data(), kAnalysisWindow - k);
     }
     if (r[0] < 1.0) r[0] = 1.0;
     for (int k = 0; k <= kLpOrder; ++k) r[k] *= tables::kLagWindow[k];

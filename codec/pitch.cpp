@@ -6,21 +6,18 @@
 #include <cstdlib>
 
 #include "codec/codec_tables.h"
+#include "codec/dot_product.h"
 
 namespace jov::codec {
 namespace {
 
 // Correlations of the open-loop search use every second sample of the frame.
 double decimatedCorrelation(const double* w, int delay) {
-    double sum = 0;
-    for (int n = 0; n < kFrameSize; n += 2) sum += w[n] * w[n - delay];
-    return sum;
+    return dotProduct(w, w - delay, kFrameSize / 2, 2);
 }
 
 double decimatedEnergy(const double* w, int delay) {
-    double sum = 0.01;
-    for (int n = 0; n < kFrameSize; n += 2) sum += w[n - delay] * w[n - delay];
-    return sum;
+    return 0.01 + dotProduct(w - delay, w - delay, kFrameSize / 2, 2);
 }
 
 struct SectionBest {
@@ -44,11 +41,7 @@ double normalized(const double* w, const SectionBest& best) {
     return best.correlation / std::sqrt(decimatedEnergy(w, best.delay));
 }
 
-double dot40(const double* a, const double* b) {
-    double sum = 0;
-    for (int n = 0; n < kSubframeSize; ++n) sum += a[n] * b[n];
-    return sum;
-}
+double dot40(const double* a, const double* b) { return dotProduct(a, b, kSubframeSize); }
 
 }  // namespace
 

@@ -4,12 +4,30 @@
 #include <cmath>
 
 #include "codec/codec_tables.h"
+#include "codec/dot_product.h"
 #include "codec/filters.h"
 
 namespace jov::codec {
 namespace {
 
 constexpr int kImpulseLength = tables::kLH;
+
+// 0.9^(n+1) and 1 + 0.9 + ... + 0.9^n for the gain control's recursion.
+struct AgcTables {
+    std::array<double, kSubframeSize> decay{}, sum{};
+    constexpr AgcTables() {
+        double power = 1, total = 0;
+        for (int n = 0; n < kSubframeSize; ++n) {
+            total += power;
+            power *= tables::kAgcFac;
+            decay[n] = power;
+            sum[n] = total;
+        }
+    }
+};
+constexpr AgcTables kAgc;
+constexpr const auto& kAgcDecay = kAgc.decay;
+constexpr const auto& kAgcSum = kAgc.sum;
 
 // Long-term emphasis with integer delays around the decoded one.
 void harmonicFilter(const double* residual, int integerDelay, double* out) {
@@ -22,20 +40,15 @@ void harmonicFilter(const double* residual, int integerDelay, double* out) {
     int bestDelay = tMin;
     double bestCorrelation = -1e38;
     for (int t = tMin; t <= tMax; ++t) {
-        double sum = 0;
-        for (int n = 0; n < kSubframeSize; ++n) sum += residual[n] * residual[n - t];
+        const double sum = dotProduct(residual, residual - t, kSubframeSize);
         if (sum > bestCorrelation) {
             bestCorrelation = sum;
             bestDelay = t;
         }
     }
     const double* delayed = residual - bestDelay;
-    double delayedEnergy = 0.5;
-    double currentEnergy = 0.5;
-    for (int n = 0; n < kSubframeSize; ++n) {
-        delayedEnergy += delayed[n] * delayed[n];
-        currentEnergy += residual[n] * residual[n];
-    }
+    const double delayedEnergy = 0.5 + dotProduct(delayed, delayed, kSubframeSize);
+    const double currentEnergy = 0.5 + dotProduct(residual, residual, kSubframeSize);
     const double correlation = bestCorrelation < 0 ? 0 : bestCorrelation;
 
     if (correlation * correlation < 0.5 * delayedEnergy * currentEnergy) {
@@ -95,19 +108,19 @@ void PostFilter::process(const LpCoefficients& a, int integerDelay, const double
     tiltMemory_ = previous;
     filterSynthesis(denominator, filtered, filtered, kSubframeSize);
 
-    double outputEnergy = 0;
-    for (int n = 0; n < kSubframeSize; ++n) outputEnergy += filtered[n] * filtered[n];
+    const double outputEnergy = dotProduct(filtered, filtered, kSubframeSize);
     if (outputEnergy == 0) {
         gain_ = 0;
         for (int n = 0; n < kSubframeSize; ++n) out[n] = filtered[n];
     } else {
-        double inputEnergy = 0;
-        for (int n = 0; n < kSubframeSize; ++n) inputEnergy += speech[n] * speech[n];
+        const double inputEnergy = dotProduct(speech, speech, kSubframeSize);
         const double target = inputEnergy == 0 ? 0.0 : (1 - tables::kAgcFac) * std::sqrt(inputEnergy / outputEnergy);
+        // gain(n) = 0.9 gain(n-1) + target, unrolled: 0.9^(n+1) gain(-1) + target (1 + ... + 0.9^n),
+        // so that the samples do not wait on each other.
         for (int n = 0; n < kSubframeSize; ++n) {
-            gain_ = tables::kAgcFac * gain_ + target;
-            out[n] = filtered[n] * gain_;
+            out[n] = filtered[n] * (kAgcDecay[n] * gain_ + target * kAgcSum[n]);
         }
+        gain_ = kAgcDecay[kSubframeSize - 1] * gain_ + target * kAgcSum[kSubframeSize - 1];
     }
 
     for (int i = 0; i < kLpOrder; ++i) synthesis_[i] = synthesis_[kSubframeSize + i];

@@ -183,13 +183,13 @@ void BM_PostFilterSubframe(benchmark::State& state) {
 }
 BENCHMARK(BM_PostFilterSubframe);
 
-// Prints as usual and keeps each benchmark's time per iteration for the closing comparison.
+// Prints as usual and keeps each benchmark's processor time per iteration for the closing comparison.
 class ComparingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
     void printComparison() const {
