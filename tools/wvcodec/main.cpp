@@ -21,9 +21,10 @@ constexpr const char* kUsage =
     "       wvcodec-tool decode [--erase N,M,...] IN.bit OUT.pcm\n"
     "       wvcodec-tool bench IN.pcm N\n"
     "Speech is raw 8 kHz 16-bit little-endian mono (a .wav file of that format also works);\n"
-    "coded speech is 10-byte frames back to back. --erase treats the listed frames (counted\n"
-    "from 0) as lost. bench encodes and decodes the file N times and prints the speed as a\n"
-    "multiple of real time (median of 5 runs).\n";
+    "a last partial frame is padded with silence. Coded speech is 10-byte frames back to back.\n"
+    "decode writes a .wav file when OUT ends in .wav, raw samples otherwise. --erase treats the\n"
+    "listed frames (counted from 0) as lost. bench encodes and decodes the file N times and\n"
+    "prints the speed as a multiple of real time (median of 5 runs).\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "wvcodec-tool: %s\n", message.c_str());
