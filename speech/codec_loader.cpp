@@ -53,9 +53,9 @@ CodecBinding::CodecBinding(CodecSlotTable& table) : table_(table) {
     // RTLD_LOCAL keeps the copies' identical symbol names apart.
     library_ = ::dlopen(table.fileName(slot).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) return;
-    init_ = reinterpret_cast<InitEntry>(::dlsym(library_, "WV_Init"));
-    encoder_ = reinterpret_cast<EncoderEntry>(::dlsym(library_, "WV_Encoder"));
-    decoder_ = reinterpret_cast<DecoderEntry>(::dlsym(library_, "WV_Decoder"));
+    init_ = reinterpret_cast<WvInitFunction>(::dlsym(library_, "WV_Init"));
+    encoder_ = reinterpret_cast<WvEncoderFunction>(::dlsym(library_, "WV_Encoder"));
+    decoder_ = reinterpret_cast<WvDecoderFunction>(::dlsym(library_, "WV_Decoder"));
     if (init_) {
         init_();
         table.markTaken(slot);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "wvcodec.h"
+
 namespace jov::speech {
 
 constexpr size_t kBlockSamples = 320;     // 40 ms, four codec frames
@@ -62,16 +64,12 @@ public:
                                                     int erasure = 0);
 
 private:
-    using InitEntry = int (*)();
-    using EncoderEntry = unsigned char* (*)(const short* samples, unsigned char* frame);
-    using DecoderEntry = int (*)(const unsigned char* frame, short* samples, int erasure);
-
     CodecSlotTable& table_;
     int slot_ = -1;
     void* library_ = nullptr;
-    InitEntry init_ = nullptr;
-    EncoderEntry encoder_ = nullptr;
-    DecoderEntry decoder_ = nullptr;
+    WvInitFunction init_ = nullptr;
+    WvEncoderFunction encoder_ = nullptr;
+    WvDecoderFunction decoder_ = nullptr;
 };
 
 }  // namespace jov::speech

@@ -1,6 +1,6 @@
 // Two engine processes talking over loopback UDP, each with WAV-file devices: what goes into
 // A's microphone comes out of B's speaker exactly as the codec alone would code and decode it,
-// apart from what the voice detector held back as silence.
+// apart from what the voice detector held back as silence. Needs the real codec copies.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -63,7 +63,14 @@ Call runCall(const std::vector<int16_t>& speech, const fs::path& dir) {
 TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt) {
     const auto dir = fs::temp_directory_path() / ("jov_speech_e2e_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const auto speech = testing::syntheticSpeech(7.0);
+    // A recorded voice, a pause of two seconds that the detector holds back in part, and the
+    // voice again.
+    std::string error;
+    const auto voice = audio::readWavFile(JOV_HUMAN_VOICE, error);
+    ASSERT_TRUE(voice) << error;
+    std::vector<int16_t> speech = voice->samples;
+    speech.resize(speech.size() + 16000, 0);
+    speech.insert(speech.end(), voice->samples.begin(), voice->samples.end());
     const Call call = runCall(speech, dir);
     ASSERT_FALSE(call.speaker.empty());
     ASSERT_EQ(call.speaker.size() % kBlock, 0u);

@@ -3,6 +3,8 @@
  * its 80 samples and the instance's frame count, and decodes to 80 copies of that mean. */
 #include <stdint.h>
 
+#include "wvcodec.h"
+
 static int initCount;
 static uint16_t framesEncoded;
 static int framesDecoded;
