@@ -6,6 +6,8 @@
 //   speech_bench cpu [--members N] [--seconds S]
 //                                        CPU of the receiving side (receive, decode, mix) with
 //                                        N members talking all the time
+//
+// JOV_BENCH_KEEP=1 keeps the latency run's WAV files in the temporary directory for a look.
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
