@@ -43,3 +43,11 @@ std::optional<ChooseHostLine> pickNewHost(std::span<const ChooseHostLine> lines,
 }
 
 }  // namespace jov::client
+
+namespace jov::client {
+
+std::string pickNewHostReminder() {
+    return gbk(texts::kChooseNewHost);
+}
+
+}  // namespace jov::client

@@ -41,5 +41,7 @@ ChooseHostList chooseHostList(std::span<const MeetingMember> members, std::strin
 std::optional<ChooseHostLine> pickNewHost(std::span<const ChooseHostLine> lines,
                                           std::optional<size_t> ownIndex,
                                           std::optional<size_t> selected);
+// The reminder shown when pickNewHost gives nothing (GBK).
+std::string pickNewHostReminder();
 
 }  // namespace jov::client
