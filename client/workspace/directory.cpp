@@ -199,6 +199,11 @@ void Directory::replaceMembers(std::span<const protocol::MemberEntry> entries) {
 }
 
 void Directory::startMembers(std::string_view id, std::string_view name) {
+    // Members who were still wired lose their media rather than stay with the engines.
+    for (auto& member : tables_.members) {
+        media_.forgetWired(member.id);
+        media_.ReleaseMemberMedia(member);
+    }
     tables_.members.clear();
     MeetingMember own;
     own.id = id;

@@ -43,7 +43,9 @@ bool MediaWiring::isWired(std::string_view id) const {
 }
 
 void MediaWiring::forgetWired(std::string_view id) {
-    std::erase(wiredIds_, std::string(trimSpaces(id)));
+    // Compared as a member record is found by its ID (leading spaces removed), so the list and
+    // the records never disagree about who is wired.
+    std::erase(wiredIds_, std::string(trimLeadingSpaces(id)));
 }
 
 void MediaWiring::addVideoAndSpeech(uint32_t id, int slot, const std::string& ip,

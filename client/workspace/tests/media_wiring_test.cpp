@@ -81,3 +81,32 @@ TEST(MediaWiring, ClearingTheMeetingReleasesEveryoneButTheUser) {
 
 }  // namespace
 }  // namespace jov::client
+
+namespace jov::client {
+namespace {
+
+using namespace testing;
+
+TEST(MediaWiring, AMemberTableReplacedByTheServerReleasesWhoIsNoLongerInIt) {
+    CoreFixture f;
+    f.openWindow();
+    f.becomeMember({{"10007", "李四"}});
+    f.dispatch("87 2" + kHostSlot0 + kLiSlot2);
+    f.engines.take();
+    f.dispatch("24 1/   10003/    王小明");  // 10007 is gone from the list
+    EXPECT_EQ(
+        f.engines.take(),
+        (std::vector<std::string>{"speechRemoveEndpoint 10007", "screenCaptureRemovePoint 10007",
+                                  "fileTransferRemovePoint 10007", "videoReleaseEndpoint 10007"}));
+    EXPECT_EQ(f.core.media().wiredIds(), (std::vector<std::string>{"10011"}));
+
+    // An ID with trailing spaces names no member: nobody is forgotten or released.
+    f.dispatch("271/ 10011  ");
+    EXPECT_TRUE(f.engines.take().empty());
+    EXPECT_EQ(f.core.media().wiredIds(), (std::vector<std::string>{"10011"}));
+    f.dispatch("87 1" + kHostSlot0);  // and he is not wired twice
+    EXPECT_TRUE(f.engines.take().empty());
+}
+
+}  // namespace
+}  // namespace jov::client
