@@ -3,6 +3,7 @@
 #include "jovmenu/jmenu.h"
 
 #include <QAction>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -68,6 +69,16 @@ int JMenu::TrackPopup(const QPoint& globalPos, Qt::Alignment alignment) {
     }
     QAction* chosen = exec(at);
     return chosen != nullptr && !chosen->isSeparator() ? chosen->data().toInt() : 0;
+}
+
+void JMenu::mouseReleaseEvent(QMouseEvent* event) {
+    // A separator is no choice: a click on one leaves the menu open.
+    const QAction* under = actionAt(event->position().toPoint());
+    if (under != nullptr && under->isSeparator()) {
+        event->accept();
+        return;
+    }
+    QMenu::mouseReleaseEvent(event);
 }
 
 void JMenu::paintEvent(QPaintEvent* event) {

@@ -120,7 +120,10 @@ void drawSmallPane(QPainter& p, int paneX, int paneY, int headerTop) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(header);
     p.setPen(QPen(kLine, 1));
-    p.setBrush(vertical(header, kHeaderTop, kHeaderBottom));
+    // The same shading from the header's top in both rows (the second row's header is a line
+    // taller), so all pane buttons sit on identical pixels and can share their images.
+    p.setBrush(vertical(QRect(header.left(), headerTop, header.width(), 17), kHeaderTop,
+                        kHeaderBottom));
     p.drawPath(top);
     p.restore();
     const QRect body(card.left(), paneY, card.width(), kPaneHeight + 1);

@@ -64,6 +64,7 @@ class JMenu : public QMenu {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     void updateStrip();
