@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "paintkit/draw_if.h"
+
 namespace jovmenu {
 
 JMenu::JMenu(QWidget* parent) : QMenu(parent) {
@@ -31,8 +33,7 @@ void JMenu::SetBitmapDimension(QSize size) {
 }
 
 void JMenu::SetExtensionColor(uint32_t colorref) {
-    extension_ = QColor(static_cast<int>(colorref & 0xFF), static_cast<int>((colorref >> 8) & 0xFF),
-                        static_cast<int>((colorref >> 16) & 0xFF));
+    extension_ = paintkit::colorFromColorref(colorref);
     update();
 }
 

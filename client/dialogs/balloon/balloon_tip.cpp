@@ -9,13 +9,10 @@
 
 #include <algorithm>
 
+#include "paintkit/draw_if.h"
+
 namespace jov::client {
 namespace {
-
-QColor fromColorref(uint32_t colorref) {
-    return QColor(static_cast<int>(colorref & 0xFF), static_cast<int>((colorref >> 8) & 0xFF),
-                  static_cast<int>((colorref >> 16) & 0xFF));
-}
 
 QRect toQRect(const BalloonRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -88,7 +85,7 @@ bool CBalloonTip::AddTool(QWidget* control, const QString& text, uint32_t colour
     if (known) {
         return false;
     }
-    tools_.push_back({control, text, colour == 0 ? textColour_ : fromColorref(colour)});
+    tools_.push_back({control, text, colour == 0 ? textColour_ : paintkit::colorFromColorref(colour)});
     // Moves without a button reach the control, its parts and the dialog around it.
     control->setMouseTracking(true);
     for (QWidget* part : control->findChildren<QWidget*>()) {
@@ -101,7 +98,7 @@ bool CBalloonTip::AddTool(QWidget* control, const QString& text, uint32_t colour
 }
 
 void CBalloonTip::SetFillColor(uint32_t colorref) {
-    fill_ = fromColorref(colorref);
+    fill_ = paintkit::colorFromColorref(colorref);
     update();
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "platform/text/fields.h"
 
@@ -82,12 +81,16 @@ std::optional<IniFile> IniFile::load(const std::filesystem::path& path) {
     if (!in) {
         return std::nullopt;
     }
-    std::string bytes(kMaxFileBytes, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) {
-        return std::nullopt;
+    std::string bytes;
+    char chunk[4096];
+    while (bytes.size() < kMaxFileBytes &&
+           in.read(chunk, static_cast<std::streamsize>(sizeof chunk)).gcount() > 0) {
+        bytes.append(chunk, static_cast<size_t>(in.gcount()));
     }
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        return std::nullopt;  // a folder, or a read error
+    }
+    bytes.resize(std::min(bytes.size(), kMaxFileBytes));
     return parse(bytes);
 }
 

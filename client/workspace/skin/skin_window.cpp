@@ -70,6 +70,18 @@ bool SkinWindow::loadSkin(const std::filesystem::path& skinsDirectory) {
     return complete;
 }
 
+void SkinWindow::setButtonEnabled(int index, bool enabled) {
+    mouse_.setEnabled(index, enabled);
+    if (!enabled && buttons_.drawState(index, paintkit::kStateNormal)) {
+        repaintButton(index);
+    }
+}
+
+void SkinWindow::postButtonCommand(int index) {
+    QMetaObject::invokeMethod(
+        this, [this, index] { emit buttonCommand(index); }, Qt::QueuedConnection);
+}
+
 void SkinWindow::selectTab(int tab) {
     if (tab < kFirstListTab || tab > kLastListTab) {
         return;
@@ -154,9 +166,7 @@ void SkinWindow::apply(const MouseEffects& effects, const QPointF& globalPositio
         unsetCursor();
     }
     if (effects.command) {
-        const int index = *effects.command;
-        QMetaObject::invokeMethod(
-            this, [this, index] { emit buttonCommand(index); }, Qt::QueuedConnection);
+        postButtonCommand(*effects.command);
     }
     if (effects.startDrag && !dragging_) {
         QWindow* handle = window()->windowHandle();

@@ -48,8 +48,9 @@ class SkinWindow : public QWidget {
     const QPixmap& sliderChannel(int slider) const { return slider == 1 ? slider1_ : slider2_; }
     const QPixmap& sliderThumb() const { return arrow_; }
 
-    // Enabled flags per button (all set when the window is built).
-    void setButtonEnabled(int index, bool enabled) { mouse_.setEnabled(index, enabled); }
+    // Enabled flags per button (all set when the window is built). A button disabled while it
+    // shows its hover or pressed image goes back to its normal look.
+    void setButtonEnabled(int index, bool enabled);
     bool buttonEnabled(int index) const { return mouse_.enabled(index); }
 
     // The tab flags: `tab` (16 to 19) on, the other three off; repaints the four tabs.
@@ -68,6 +69,10 @@ class SkinWindow : public QWidget {
     void setVideoLabel(int window, std::string_view gbk);
     const std::string& meetingTitle() const { return title_; }
     const std::string& videoLabel(int window) const;
+
+    // Posts the button command for `index`, as the mouse does for a click (the window posts 17
+    // and then 16 when it opens, so that the member list is shown).
+    void postButtonCommand(int index);
 
   signals:
     // A click on an enabled button: the button command (message 0x2400 with the index). It is

@@ -146,6 +146,21 @@ TEST_F(SkinWindowTest, AClickPostsTheCommandOfAnEnabledButtonOnly) {
     EXPECT_EQ(commands[1][0].toInt(), 28);
     // The disabled button showed nothing either.
     EXPECT_EQ(buttonOnScreen(window, 22), stripImage(window, 22, paintkit::kStateNormal));
+
+    // Disabling a button under the mouse takes its hover image away.
+    sendMouse(window, QEvent::MouseMove, centreOf(window, 23), Qt::NoButton, {});
+    EXPECT_EQ(buttonOnScreen(window, 23), stripImage(window, 23, paintkit::kStateHover));
+    window.setButtonEnabled(23, false);
+    EXPECT_EQ(buttonOnScreen(window, 23), stripImage(window, 23, paintkit::kStateNormal));
+
+    // The window's own posts arrive in order, after the caller returns.
+    window.postButtonCommand(17);
+    window.postButtonCommand(16);
+    EXPECT_EQ(commands.count(), 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(commands.count(), 4);
+    EXPECT_EQ(commands[2][0].toInt(), 17);
+    EXPECT_EQ(commands[3][0].toInt(), 16);
 }
 
 // The window follows the mouse from the first move over the background with the button held,
