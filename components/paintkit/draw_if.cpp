@@ -27,7 +27,8 @@ bool isPlainRelativeName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String("error") || QDir::isAbsolutePath(name)) {
         return false;
     }
-    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))
+    const QStringList parts = QString(name)
+                                  .replace(QLatin1Char('\\'), QLatin1Char('/'))
                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         if (part == QLatin1String("..")) {

@@ -32,7 +32,8 @@ const QColor kLine(0xc9, 0xd3, 0xdd), kSoftLine(0xe1, 0xe7, 0xed);
 const QColor kHeaderTop(0xf7, 0xf9, 0xfb), kHeaderBottom(0xe6, 0xec, 0xf2);
 const QColor kPane(0x1c, 0x26, 0x31), kPaneGlyph(0x34, 0x44, 0x56);
 const QColor kText(0x2a, 0x3a, 0x4b), kMutedText(0x6b, 0x7a, 0x89);
-const QColor kAccent(0x2f, 0x7f, 0xd0), kAccentDark(0x22, 0x65, 0xab), kAccentLight(0x5a, 0x9d, 0xe0);
+const QColor kAccent(0x2f, 0x7f, 0xd0), kAccentDark(0x22, 0x65, 0xab),
+    kAccentLight(0x5a, 0x9d, 0xe0);
 const QColor kHoverFace(0xe9, 0xf2, 0xfc), kPressedFace(0xd2, 0xe4, 0xf7);
 const QColor kDanger(0xd9, 0x48, 0x48), kDangerDark(0xb5, 0x34, 0x34);
 const QColor kMutedFace(0xfb, 0xe3, 0xe3);
@@ -122,15 +123,14 @@ void drawSmallPane(QPainter& p, int paneX, int paneY, int headerTop) {
     p.setPen(QPen(kLine, 1));
     // The same shading from the header's top in both rows (the second row's header is a line
     // taller), so all pane buttons sit on identical pixels and can share their images.
-    p.setBrush(vertical(QRect(header.left(), headerTop, header.width(), 17), kHeaderTop,
-                        kHeaderBottom));
+    p.setBrush(
+        vertical(QRect(header.left(), headerTop, header.width(), 17), kHeaderTop, kHeaderBottom));
     p.drawPath(top);
     p.restore();
     const QRect body(card.left(), paneY, card.width(), kPaneHeight + 1);
     p.fillRect(body, kLine);
     p.fillRect(body.adjusted(1, 0, -1, -1), kPane);
-    drawCameraGlyph(p, QPointF(body.center()) + QPointF(0.5, 0), 0.9,
-                    kPaneGlyph);
+    drawCameraGlyph(p, QPointF(body.center()) + QPointF(0.5, 0), 0.9, kPaneGlyph);
 }
 
 void drawBigPane(QPainter& p, int paneX, int paneY, const QString& label) {
@@ -160,8 +160,8 @@ void drawTitleBar(QPainter& p) {
     p.fillRect(bar, vertical(bar, kBarTop, kBarBottom));
     p.fillRect(QRect(0, kBarHeight - 1, kWidth, 1), kBarLine);
     // Mark and name of the program.
-    roundedBox(p, QRectF(9.5, 6.5, 16, 16), 4, vertical(QRectF(9, 6, 16, 16), kAccentLight, kAccent),
-               QColor());
+    roundedBox(p, QRectF(9.5, 6.5, 16, 16), 4,
+               vertical(QRectF(9, 6, 16, 16), kAccentLight, kAccent), QColor());
     centredLabel(p, QRectF(9, 6, 16, 16), QStringLiteral("J"), 12, Qt::white, true);
     p.save();
     p.setFont(uiFont(13, true));
@@ -283,7 +283,8 @@ void drawTab(QPainter& p, const QRect& r, bool on, const QString& label) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(r);
     p.setPen(QPen(on ? kLine : QColor(0xd3, 0xdb, 0xe3), 1));
-    p.setBrush(on ? QBrush(Qt::white) : QBrush(vertical(face, QColor(0xf4, 0xf6, 0xf9), QColor(0xe3, 0xe9, 0xef))));
+    p.setBrush(on ? QBrush(Qt::white)
+                  : QBrush(vertical(face, QColor(0xf4, 0xf6, 0xf9), QColor(0xe3, 0xe9, 0xef))));
     p.drawPath(shape);
     if (on) {
         p.fillRect(QRectF(r.left() + 2, r.top(), r.width() - 4, 2), kAccent);
@@ -313,12 +314,13 @@ void drawWindowButton(QPainter& p, const QRect& r, int state, bool close) {
 
 void drawPaneMenuButton(QPainter& p, const QRect& r, int state) {
     const QRectF face = inset(r, 0.5);
-    const QColor fill = state == 0 ? QColor(0xd8, 0xe0, 0xe8) : state == 1 ? kAccentLight : kAccentDark;
+    const QColor fill = state == 0   ? QColor(0xd8, 0xe0, 0xe8)
+                        : state == 1 ? kAccentLight
+                                     : kAccentDark;
     roundedBox(p, face, 3, fill, QColor());
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(state == 0 ? kText : Qt::white, 1.4, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
+    p.setPen(QPen(state == 0 ? kText : Qt::white, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPointF c = face.center();
     p.drawPolyline(QPolygonF{c + QPointF(-3, -1.5), c + QPointF(0, 1.5), c + QPointF(3, -1.5)});
     p.restore();
@@ -485,15 +487,16 @@ ClientImages drawClientImages() {
     images.menuItem.fill(Qt::transparent);
     {
         QPainter p(&images.menuItem);
-        roundedBox(p, QRectF(3.5, 3.5, 9, 9), 2.5, vertical(QRectF(3, 3, 9, 9), kAccentLight, kAccent),
-                   kAccentDark);
+        roundedBox(p, QRectF(3.5, 3.5, 9, 9), 2.5,
+                   vertical(QRectF(3, 3, 9, 9), kAccentLight, kAccent), kAccentDark);
     }
 
     images.appIcon = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
     images.appIcon.fill(Qt::transparent);
     {
         QPainter p(&images.appIcon);
-        roundedBox(p, QRectF(2.5, 2.5, 59, 59), 13, vertical(QRectF(2, 2, 60, 60), kAccentLight, kAccentDark),
+        roundedBox(p, QRectF(2.5, 2.5, 59, 59), 13,
+                   vertical(QRectF(2, 2, 60, 60), kAccentLight, kAccentDark),
                    kAccentDark.darker(120));
         drawCameraGlyph(p, QPointF(30, 32), 1.7, Qt::white);
     }

@@ -29,8 +29,8 @@ void expectConsistent(const QImage& background, const QImage& strip) {
         }
         SCOPED_TRACE(b.id);
         const int images = b.kind == paintkit::kOnOffButton ? 2 : 3;
-        ASSERT_TRUE(strip.rect().contains(
-            QRect(b.sourceX, b.sourceY, b.width() * images, b.height())));
+        ASSERT_TRUE(
+            strip.rect().contains(QRect(b.sourceX, b.sourceY, b.width() * images, b.height())));
         for (int i = 0; i < images; ++i) {
             for (int j = i + 1; j < images; ++j) {
                 EXPECT_NE(image(strip, b, i), image(strip, b, j)) << i << " vs " << j;
@@ -58,8 +58,8 @@ TEST(SkinArt, DrawnSkinIsConsistent) {
 }
 
 TEST(SkinArt, CommittedDefaultSkinIsConsistent) {
-    const auto skins = client::findSkinsDirectory(
-        QCoreApplication::applicationDirPath().toStdString(), {});
+    const auto skins =
+        client::findSkinsDirectory(QCoreApplication::applicationDirPath().toStdString(), {});
     ASSERT_TRUE(skins.has_value());
     const client::SkinFiles files = client::readSkinFiles(*skins);
     ASSERT_EQ(files.skinName, "default");
@@ -68,8 +68,8 @@ TEST(SkinArt, CommittedDefaultSkinIsConsistent) {
         return painter.LoadOurBitmap(QStringLiteral("default"), QString::fromStdString(name))
             .toImage();
     };
-    for (const std::string& name : {files.bitmaps.slider1, files.bitmaps.slider2,
-                                    files.bitmaps.arrow}) {
+    for (const std::string& name :
+         {files.bitmaps.slider1, files.bitmaps.slider2, files.bitmaps.arrow}) {
         EXPECT_FALSE(load(name).isNull()) << name;
     }
     expectConsistent(load(files.bitmaps.ground), load(files.bitmaps.button));

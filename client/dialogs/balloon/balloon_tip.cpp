@@ -14,7 +14,9 @@
 namespace jov::client {
 namespace {
 
-QRect toQRect(const BalloonRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect toQRect(const BalloonRect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 QFont balloonFont() {
     QFont font(QStringLiteral("Arial"));
@@ -85,7 +87,8 @@ bool CBalloonTip::AddTool(QWidget* control, const QString& text, uint32_t colour
     if (known) {
         return false;
     }
-    tools_.push_back({control, text, colour == 0 ? textColour_ : paintkit::colorFromColorref(colour)});
+    tools_.push_back(
+        {control, text, colour == 0 ? textColour_ : paintkit::colorFromColorref(colour)});
     // Moves without a button reach the control, its parts and the dialog around it.
     control->setMouseTracking(true);
     for (QWidget* part : control->findChildren<QWidget*>()) {
@@ -112,7 +115,8 @@ const CBalloonTip::Tool* CBalloonTip::toolAt(const QPoint& globalPosition) const
         return nullptr;
     }
     for (const Tool& tool : tools_) {
-        if (tool.control != nullptr && (tool.control == under || tool.control->isAncestorOf(under))) {
+        if (tool.control != nullptr &&
+            (tool.control == under || tool.control->isAncestorOf(under))) {
             return &tool;
         }
     }
@@ -127,29 +131,29 @@ bool CBalloonTip::ownsEventsOf(QObject* receiver) const {
 
 void CBalloonTip::RelayEvent(QObject* receiver, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (isVisible()) {
-            hide();  // showing stays set: the tip comes back only after leaving the control
+        case QEvent::KeyPress:
+            if (isVisible()) {
+                hide();  // showing stays set: the tip comes back only after leaving the control
+            }
+            return;
+        case QEvent::MouseButtonPress: {
+            const auto button = static_cast<QMouseEvent*>(event)->button();
+            if ((button == Qt::LeftButton || button == Qt::RightButton) && isVisible()) {
+                hide();
+            }
+            return;
         }
-        return;
-    case QEvent::MouseButtonPress: {
-        const auto button = static_cast<QMouseEvent*>(event)->button();
-        if ((button == Qt::LeftButton || button == Qt::RightButton) && isVisible()) {
-            hide();
-        }
-        return;
-    }
-    case QEvent::Leave:
-        // The control lost the mouse to a place that may not report moves.
-        if (showing_ && receiver == currentTool_) {
-            showing_ = false;
-            hide();
-        }
-        return;
-    case QEvent::MouseMove:
-        break;
-    default:
-        return;
+        case QEvent::Leave:
+            // The control lost the mouse to a place that may not report moves.
+            if (showing_ && receiver == currentTool_) {
+                showing_ = false;
+                hide();
+            }
+            return;
+        case QEvent::MouseMove:
+            break;
+        default:
+            return;
     }
     if (QApplication::activeWindow() == nullptr || tools_.empty()) {
         return;

@@ -22,8 +22,8 @@ struct ButtonDraw {
 struct MouseEffects {
     std::vector<ButtonDraw> draws;  // buttons whose image changed, in order
     CursorShape cursor = CursorShape::Unchanged;
-    std::optional<int> command;     // post the button command (message 0x2400) with this index
-    bool startDrag = false;         // the window starts moving with the mouse
+    std::optional<int> command;  // post the button command (message 0x2400) with this index
+    bool startDrag = false;      // the window starts moving with the mouse
 };
 
 class SkinButtonMouse {

@@ -63,10 +63,10 @@ paintkit::SkinButton laidOut(int index, int x, int y, int width, int height, int
 std::array<paintkit::SkinButton, kSkinButtonCount> buildTable() {
     std::array<paintkit::SkinButton, kSkinButtonCount> table{};
     for (int pane = 0; pane < 8; ++pane) {
-        table[pane] = laidOut(pane, kPaneButtonX[pane % 4], kPaneButtonY[pane / 4],
-                              kPaneButtonWidth, kPaneButtonHeight, kPaneButtonSourceX,
-                              kPaneButtonSourceY, kPaneTooltip + std::to_string(pane),
-                              paintkit::kPushButton);
+        table[pane] =
+            laidOut(pane, kPaneButtonX[pane % 4], kPaneButtonY[pane / 4], kPaneButtonWidth,
+                    kPaneButtonHeight, kPaneButtonSourceX, kPaneButtonSourceY,
+                    kPaneTooltip + std::to_string(pane), paintkit::kPushButton);
     }
     for (const Row& row : kRows) {
         table[row.index] = laidOut(row.index, row.x, row.y, row.width, row.height, row.sourceX,

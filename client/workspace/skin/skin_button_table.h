@@ -11,8 +11,8 @@ namespace jov::client {
 inline constexpr int kSkinButtonCount = 35;
 
 // Indices the window treats specially.
-inline constexpr int kFirstPaneButton = 0;   // 0-7: the video panes' menus
-inline constexpr int kFirstListTab = 16;     // 16-19: the four list tabs
+inline constexpr int kFirstPaneButton = 0;  // 0-7: the video panes' menus
+inline constexpr int kFirstListTab = 16;    // 16-19: the four list tabs
 inline constexpr int kLastListTab = 19;
 inline constexpr int kSpeakerMuteButton = 30;
 inline constexpr int kMicrophoneMuteButton = 31;

@@ -16,8 +16,8 @@ std::string chooseSkin(std::string_view configured, std::span<const std::string>
     if (std::find(names.begin(), names.end(), configured) != names.end()) {
         return std::string(configured);
     }
-    const auto visible = std::find_if(names.begin(), names.end(),
-                                      [](const std::string& name) { return !name.starts_with('.'); });
+    const auto visible = std::find_if(
+        names.begin(), names.end(), [](const std::string& name) { return !name.starts_with('.'); });
     return visible != names.end() ? *visible : std::string();
 }
 

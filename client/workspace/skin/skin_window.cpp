@@ -139,10 +139,10 @@ void SkinWindow::paintEvent(QPaintEvent* /*event*/) {
     for (int tab = kFirstListTab; tab <= kLastListTab; ++tab) {
         painter_.DrawButton(painter, buttons_.button(tab), 1, tab == selectedTab_ ? 1 : 0);
     }
-    painter_.DrawStatus(painter, kTitleX, kTitleY, kTitleWidth, kTitleHeight, title_,
-                        kTitleColour, kTitleShadow, 0, kTitleSize);
-    painter_.DrawStatus(painter, kBannerX, kBannerY, 300, 580, banner_, kTitleColour,
+    painter_.DrawStatus(painter, kTitleX, kTitleY, kTitleWidth, kTitleHeight, title_, kTitleColour,
                         kTitleShadow, 0, kTitleSize);
+    painter_.DrawStatus(painter, kBannerX, kBannerY, 300, 580, banner_, kTitleColour, kTitleShadow,
+                        0, kTitleSize);
     for (int window = 0; window < kCaptionCount; ++window) {
         const QRect cell = videoCaptionRect(window);
         painter_.DrawStatus(painter, cell.x(), cell.y(), cell.width(), cell.height(),

@@ -40,9 +40,9 @@ void fillLikeTheTrayMenu(JMenu& menu) {
     menu.SetBitmapDimension(QSize(20, 40));
     menu.SetExtensionColor(0x0A0A0A);
     const std::pair<int, const char*> entries[] = {
-        {1035, "退出"},     {kSeparator, nullptr}, {1041, " 帮助"},     {kSeparator, nullptr},
+        {1035, "退出"},     {kSeparator, nullptr}, {1041, " 帮助"},       {kSeparator, nullptr},
         {1042, "系统参数"}, {1043, "个人设定"},    {kSeparator, nullptr}, {1044, "历史会议"},
-        {1045, "留言管理"}, {kSeparator, nullptr}, {1040, "更改用户"}, {1039, "下线"},
+        {1045, "留言管理"}, {kSeparator, nullptr}, {1040, "更改用户"},    {1039, "下线"},
         {1037, "隐藏"},
     };
     for (const auto& [command, text] : entries) {
@@ -130,8 +130,8 @@ TEST(JMenu, SideStripRunsAlongTheLeftEdge) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     const QImage image = menu.grab().toImage();
     ASSERT_GT(image.height(), 60);
-    EXPECT_EQ(image.pixelColor(10, image.height() - 5), kSide);   // the bitmap at the bottom
-    EXPECT_EQ(image.pixelColor(10, 5), QColor(10, 10, 10));       // extension colour above it
+    EXPECT_EQ(image.pixelColor(10, image.height() - 5), kSide);  // the bitmap at the bottom
+    EXPECT_EQ(image.pixelColor(10, 5), QColor(10, 10, 10));      // extension colour above it
     for (const QAction* action : menu.actions()) {
         EXPECT_GE(menu.actionGeometry(const_cast<QAction*>(action)).left(), 20);  // items beside it
     }

@@ -68,18 +68,24 @@ TEST_F(SkinRoot, LoadsBitmapsOnlyFromInsideTheSkin) {
         bool loads;
     };
     const Case cases[] = {
-        {"s1", "bg.png", true},          {"s1", "error", false},
-        {"s1", "missing.png", false},    {"s1", "notimage.png", false},
-        {"s1", "../s1/bg.png", false},   {"s1", "..\\s1\\bg.png", false},
-        {"", "bg.png", false},           {"error", "bg.png", false},
+        {"s1", "bg.png", true},
+        {"s1", "error", false},
+        {"s1", "missing.png", false},
+        {"s1", "notimage.png", false},
+        {"s1", "../s1/bg.png", false},
+        {"s1", "..\\s1\\bg.png", false},
+        {"", "bg.png", false},
+        {"error", "bg.png", false},
         {"s1", "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(!painter.LoadOurBitmap(QString::fromUtf8(c.skin), QString::fromUtf8(c.file)).isNull(),
-                  c.loads)
+        EXPECT_EQ(
+            !painter.LoadOurBitmap(QString::fromUtf8(c.skin), QString::fromUtf8(c.file)).isNull(),
+            c.loads)
             << c.skin << " / " << c.file;
     }
-    EXPECT_TRUE(painter.LoadOurBitmap(QStringLiteral("s1"), path("s1/bg.png")).isNull());  // absolute
+    EXPECT_TRUE(
+        painter.LoadOurBitmap(QStringLiteral("s1"), path("s1/bg.png")).isNull());  // absolute
 }
 
 TEST_F(SkinRoot, MissingBitmapsDrawPlainColours) {
@@ -124,7 +130,8 @@ TEST_F(SkinRoot, BaseAndButtonsComeFromTheSkin) {
     };
     for (const Case& c : cases) {
         button.state = c.state;
-        const QImage image = drawn([&](QPainter& p) { painter.DrawButton(p, button, c.mode, c.on); });
+        const QImage image =
+            drawn([&](QPainter& p) { painter.DrawButton(p, button, c.mode, c.on); });
         EXPECT_EQ(image.pixelColor(2, 3), c.expected) << c.mode << c.on << c.state;
         EXPECT_EQ(image.pixelColor(11, 10), c.expected);
         EXPECT_EQ(image.pixelColor(12, 10), QColor(Qt::white));  // right edge excluded
@@ -172,15 +179,16 @@ TEST(DrawStatus, GbkTextInItsColourInsideItsBox) {
 TEST(DrawStatus, MuteIndicatorsReachTheObserver) {
     CDrawIF painter;
     std::vector<std::pair<VolumeChannel, bool>> heard;
-    painter.setVolumeObserver([&](VolumeChannel channel, bool muted) { heard.emplace_back(channel, muted); });
+    painter.setVolumeObserver(
+        [&](VolumeChannel channel, bool muted) { heard.emplace_back(channel, muted); });
     painter.SetVolumeOut(1);
     painter.SetVolumeIn(1);
     painter.SetVolumeIn(0);
     EXPECT_TRUE(painter.speakerMuted());
     EXPECT_FALSE(painter.microphoneMuted());
-    const std::vector<std::pair<VolumeChannel, bool>> expected{
-        {VolumeChannel::Speaker, true}, {VolumeChannel::Microphone, true},
-        {VolumeChannel::Microphone, false}};
+    const std::vector<std::pair<VolumeChannel, bool>> expected{{VolumeChannel::Speaker, true},
+                                                               {VolumeChannel::Microphone, true},
+                                                               {VolumeChannel::Microphone, false}};
     EXPECT_EQ(heard, expected);
 }
 

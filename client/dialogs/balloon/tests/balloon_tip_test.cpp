@@ -131,12 +131,12 @@ TEST_F(BalloonTest, NothingShowsWhileNoWindowOfTheApplicationIsActive) {
 TEST_F(BalloonTest, PaintsTheBalloonInItsShape) {
     const QRegion region = balloon.balloonRegion();
     EXPECT_TRUE(region.contains(QPoint(50, 30)));
-    EXPECT_TRUE(region.contains(QPoint(2, 21)));    // the pointer
+    EXPECT_TRUE(region.contains(QPoint(2, 21)));  // the pointer
     EXPECT_FALSE(region.contains(QPoint(2, 30)));
-    EXPECT_FALSE(region.contains(QPoint(12, 2)));   // outside the ellipse's corner
+    EXPECT_FALSE(region.contains(QPoint(12, 2)));  // outside the ellipse's corner
     moveOver(user);
     const QImage image = balloon.grab().toImage();
-    EXPECT_EQ(image.pixelColor(50, 3), QColor(Qt::white));  // fill, above the text
+    EXPECT_EQ(image.pixelColor(50, 3), QColor(Qt::white));   // fill, above the text
     EXPECT_EQ(image.pixelColor(10, 30), QColor(0, 0, 255));  // frame at the ellipse's left end
     EXPECT_EQ(image.pixelColor(11, 30), QColor(0, 0, 255));  // two pixels wide at the side
     EXPECT_EQ(image.pixelColor(12, 30), QColor(Qt::white));

@@ -21,8 +21,8 @@ const Case kCases[] = {
     {"CRLF, blanks and quotes", "[bmp]\r\n  groundbmp =  \"bg 1.bmp\"  \r\n", "bmp", "groundbmp",
      "bg 1.bmp"},
     {"names ignore ASCII case", "[BMP]\nGroundBmp=x.bmp\n", "bmp", "groundbmp", "x.bmp"},
-    {"first entry wins across repeated sections", "[bmp]\nbutton=a\n[other]\nbutton=b\n[bmp]\nbutton=c\n",
-     "bmp", "button", "a"},
+    {"first entry wins across repeated sections",
+     "[bmp]\nbutton=a\n[other]\nbutton=b\n[bmp]\nbutton=c\n", "bmp", "button", "a"},
     {"key in another section", "[other]\nbutton=a\n", "bmp", "button", "error"},
     {"key before any section", "button=a\n[bmp]\n", "bmp", "button", "error"},
     {"comment lines", "[bmp]\n;button=a\n#button=b\nbutton=c\n", "bmp", "button", "c"},
@@ -34,9 +34,8 @@ const Case kCases[] = {
     {"no trailing newline", "[bmp]\nslider1=s.bmp", "bmp", "slider1", "s.bmp"},
     {"value cut to 255 bytes", "[bmp]\nbutton=" + std::string(300, 'x') + "\n", "bmp", "button",
      std::string(255, 'x')},
-    {"cut keeps GBK characters whole",
-     "[bmp]\nbutton=" + std::string(254, 'x') + "\xC0\xB6\n", "bmp", "button",
-     std::string(254, 'x')},
+    {"cut keeps GBK characters whole", "[bmp]\nbutton=" + std::string(254, 'x') + "\xC0\xB6\n",
+     "bmp", "button", std::string(254, 'x')},
 };
 
 TEST(IniFile, ReadsValuesAsTheProfileReaderDoes) {

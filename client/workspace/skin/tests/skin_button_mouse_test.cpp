@@ -45,7 +45,9 @@ const Scenario kScenarios[] = {
       {Do::Up, 21, {{21, H}}, Same, 21}}},
     {"pressed, then released over the background without a move",
      {},
-     {{Do::Move, 24, {{24, H}}, Hand}, {Do::Down, 24, {{24, P}}}, {Do::Up, kBackground, {{24, N}}}}},
+     {{Do::Move, 24, {{24, H}}, Hand},
+      {Do::Down, 24, {{24, P}}},
+      {Do::Up, kBackground, {{24, N}}}}},
     {"pressed, left over the background, released there: nothing runs, the window drags",
      {},
      {{Do::Move, 21, {{21, H}}, Hand},
@@ -73,7 +75,9 @@ const Scenario kScenarios[] = {
       {Do::Up, 22, {}}}},
     {"leaving a disabled button for an enabled one",
      {22},
-     {{Do::Move, 21, {{21, H}}, Hand}, {Do::Move, 22, {{21, N}}, Arrow}, {Do::Move, 23, {{23, H}}, Hand}}},
+     {{Do::Move, 21, {{21, H}}, Hand},
+      {Do::Move, 22, {{21, N}}, Arrow},
+      {Do::Move, 23, {{23, H}}, Hand}}},
     {"on/off buttons change no image but click like the others",
      {},
      {{Do::Move, 30, {}, Hand}, {Do::Down, 30, {}}, {Do::Up, 30, {}, Same, 30}}},
@@ -102,11 +106,21 @@ TEST(SkinButtonMouse, Scenarios) {
             }
             MouseEffects effects;
             switch (step.action) {
-            case Do::Move: effects = mouse.move(x, y, false); break;
-            case Do::HeldMove: effects = mouse.move(x, y, true); break;
-            case Do::Down: effects = mouse.leftDown(x, y); break;
-            case Do::Up: effects = mouse.leftUp(x, y); break;
-            case Do::Leave: effects = mouse.leave(); break;
+                case Do::Move:
+                    effects = mouse.move(x, y, false);
+                    break;
+                case Do::HeldMove:
+                    effects = mouse.move(x, y, true);
+                    break;
+                case Do::Down:
+                    effects = mouse.leftDown(x, y);
+                    break;
+                case Do::Up:
+                    effects = mouse.leftUp(x, y);
+                    break;
+                case Do::Leave:
+                    effects = mouse.leave();
+                    break;
             }
             EXPECT_EQ(effects.draws, step.draws);
             EXPECT_EQ(effects.cursor, step.cursor);

@@ -49,7 +49,8 @@ TEST(SkinButtonTable, PushButtonImagesNeverOverlapInTheStrip) {
         for (size_t j = i + 1; j < table.size(); ++j) {
             const auto& a = table[i];
             const auto& b = table[j];
-            if (a.width() == 0 || b.width() == 0 || (a.sourceX == b.sourceX && a.sourceY == b.sourceY)) {
+            if (a.width() == 0 || b.width() == 0 ||
+                (a.sourceX == b.sourceX && a.sourceY == b.sourceY)) {
                 continue;  // not laid out, or the same images (the pane buttons share theirs)
             }
             const int aImages = a.kind == paintkit::kOnOffButton ? 2 : 3;
@@ -70,18 +71,14 @@ TEST(CSkinButtons, HitTestTakesTheFirstButtonInIndexOrder) {
         int x, y, expected;
     };
     const Case cases[] = {
-        {132, 28, 0},    // top-left corner belongs to the button
-        {146, 38, 0},    // last pixel inside
-        {147, 38, -1},   // right edge is outside
-        {420, 165, 6},
-        {634, 430, 21},  // 21 and 22 share column 634: the lower index wins
-        {723, 460, 26},  // 26 and 34 share column 723
-        {699, 40, 17},
-        {700, 40, -1},   // between two tabs
-        {0, 0, -1},      // the empty records 8-15 hold nothing
-        {400, 300, -1},
-        {760, 10, 32},
-        {799, 599, -1},
+        {132, 28, 0},                    // top-left corner belongs to the button
+        {146, 38, 0},                    // last pixel inside
+        {147, 38, -1},                   // right edge is outside
+        {420, 165, 6},  {634, 430, 21},  // 21 and 22 share column 634: the lower index wins
+        {723, 460, 26},                  // 26 and 34 share column 723
+        {699, 40, 17},  {700, 40, -1},   // between two tabs
+        {0, 0, -1},                      // the empty records 8-15 hold nothing
+        {400, 300, -1}, {760, 10, 32},  {799, 599, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(buttons.hitTest(c.x, c.y), c.expected) << c.x << "," << c.y;

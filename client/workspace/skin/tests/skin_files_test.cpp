@@ -34,9 +34,10 @@ TEST(ChooseSkin, TheConfiguredSkinOrTheFirstVisibleFolder) {
 class SkinFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("jov_skin_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            fs::temp_directory_path() /
+            ("jov_skin_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
     }
@@ -82,7 +83,7 @@ TEST_F(SkinFolder, MissingFilesReadAsError) {
 }
 
 TEST_F(SkinFolder, GbkNamesBecomeUtf8) {
-    write("skinx.ini", "[skin]\nskin=\xC0\xB6\xC9\xAB\n");  // "蓝色" in GBK
+    write("skinx.ini", "[skin]\nskin=\xC0\xB6\xC9\xAB\n");              // "蓝色" in GBK
     write("蓝色/skin.ini", "[bmp]\ngroundbmp=\xB1\xB3\xBE\xB0.bmp\n");  // "背景.bmp"
     const SkinFiles files = readSkinFiles(root);
     EXPECT_EQ(files.skinName, "蓝色");

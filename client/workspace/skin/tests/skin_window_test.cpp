@@ -23,8 +23,7 @@ namespace {
 
 std::filesystem::path skinsDirectory() {
     // The build tree keeps the skins where an install does: <prefix>/share/jov/skins.
-    const auto found = findSkinsDirectory(
-        QCoreApplication::applicationDirPath().toStdString(), {});
+    const auto found = findSkinsDirectory(QCoreApplication::applicationDirPath().toStdString(), {});
     return found.value_or(std::filesystem::path());
 }
 
@@ -96,8 +95,7 @@ TEST_F(SkinWindowTest, MuteLooksStayThroughRepaintsAndMouseOver) {
                   Qt::LeftButton);
         window.repaint();
         EXPECT_EQ(buttonOnScreen(window, index), stripImage(window, index, 1));
-        sendMouse(window, QEvent::MouseButtonRelease, centreOf(window, index), Qt::LeftButton,
-                  {});
+        sendMouse(window, QEvent::MouseButtonRelease, centreOf(window, index), Qt::LeftButton, {});
         window.update();
         EXPECT_EQ(buttonOnScreen(window, index), stripImage(window, index, 1));
 
@@ -247,7 +245,8 @@ TEST_F(SkinWindowTest, Screenshots) {
     }
     QTextEdit chat(&window);
     chat.setGeometry(586, 310, 203, 78);
-    chat.setHtml(QStringLiteral("张伟:大家好，会议开始了<br><b style='color:red'>系统消息：王强加入会议</b>"));
+    chat.setHtml(QStringLiteral(
+        "张伟:大家好，会议开始了<br><b style='color:red'>系统消息：王强加入会议</b>"));
     QLineEdit input(&window);
     input.setGeometry(587, 396, 154, 18);
     input.setFrame(false);
@@ -258,7 +257,8 @@ TEST_F(SkinWindowTest, Screenshots) {
     microphone.setGeometry(711, 530, 77, 18);
     speaker.setValue(70);
     microphone.setValue(40);
-    for (QWidget* control : std::initializer_list<QWidget*>{&members, &chat, &input, &speaker, &microphone}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&members, &chat, &input, &speaker, &microphone}) {
         control->show();
     }
     EXPECT_FALSE(
