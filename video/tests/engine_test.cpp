@@ -2,6 +2,8 @@
 // sending, and the capture front end's size codes, rate limit and local drawing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "frame_record.h"
@@ -200,6 +202,64 @@ TEST(VfwCapture, PreviewViewRateLimitAndSending) {
     capture.stopTransmission();
     feed(6000);
     EXPECT_TRUE(framesAt(s.peer).empty());
+}
+
+TEST(VideoEngine, EndpointsComeAndGoWhileFramesFlow) {
+    // Sender and receiver engines in one process; the sender's capture thread streams while
+    // the user-interface thread keeps releasing and adding endpoints on both sides.
+    constexpr uint32_t kSenderId = 1001;
+    constexpr int kMembers = 4;
+    VideoEngine sender, receiver;
+    std::vector<std::unique_ptr<UdpTestSocket>> senderSockets, receiverSockets;
+    jov::testing::RecordingWindow window;
+    auto senderSide = [&](int m) {
+        EndpointSettings s;
+        s.key = 2000 + static_cast<uint32_t>(m);
+        s.socket = senderSockets[static_cast<size_t>(m)]->fd();
+        s.address = UdpTestSocket::loopback();
+        s.port = receiverSockets[static_cast<size_t>(m)]->port();
+        return s;
+    };
+    auto receiverSide = [&](int m) {
+        EndpointSettings s;
+        s.key = kSenderId;
+        s.socket = receiverSockets[static_cast<size_t>(m)]->fd();
+        s.address = UdpTestSocket::loopback();
+        s.placement = {window.handle(), 0, 0, 128, 100, 1};
+        return s;
+    };
+    for (int m = 0; m < kMembers; ++m) {
+        senderSockets.push_back(std::make_unique<UdpTestSocket>());
+        receiverSockets.push_back(std::make_unique<UdpTestSocket>());
+        ASSERT_TRUE(sender.addEndpoint(senderSide(m)));
+    }
+    // One receiving engine holds one endpoint per key, so each round picks another socket.
+    ASSERT_TRUE(receiver.addEndpoint(receiverSide(0)));
+    sender.startSending(kSenderId, CaptureFormat{176, 144});
+    std::atomic<bool> stop{false};
+    std::thread capture([&] {
+        Bytes pixels(176 * 144 * 3);
+        for (uint32_t n = 0; !stop; ++n) {
+            camera::drawTestPattern(pixels, 176, 144, {n, 0});
+            sender.frameStep(pixels);
+        }
+    });
+    for (int round = 1; round <= 12; ++round) {
+        const int m = round % kMembers;
+        ASSERT_TRUE(receiver.endpoints().release(kSenderId));
+        ASSERT_TRUE(receiver.addEndpoint(receiverSide(m)));
+        ASSERT_TRUE(sender.endpoints().release(2000 + static_cast<uint32_t>(m)));
+        ASSERT_TRUE(sender.addEndpoint(senderSide(m)));
+        sender.resume(2000 + static_cast<uint32_t>(m));  // a key frame for the newcomer
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    EXPECT_TRUE(window.waitFor([](const auto& w) { return w.drawCount() > 0; }, 20s));
+    stop = true;
+    capture.join();
+    sender.stopSending();
+    receiver.endpoints().releaseAll();
+    sender.endpoints().releaseAll();
+    EXPECT_EQ(receiver.endpoints().size(), 0u);
 }
 
 }  // namespace
