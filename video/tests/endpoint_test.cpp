@@ -3,6 +3,8 @@
 // learning.
 #include <gtest/gtest.h>
 
+#include <netinet/ip.h>
+
 #include <array>
 #include <memory>
 #include <thread>
@@ -54,6 +56,10 @@ TEST(EndpointTable, SixteenSlotsOneKeyEachFreedSlotsReused) {
     for (uint32_t key = 1; key <= 16; ++key) {
         ASSERT_TRUE(table.add(settingsFor(key, own, peer)));
     }
+    int typeOfService = 0;
+    socklen_t length = sizeof typeOfService;
+    ASSERT_EQ(getsockopt(own.fd(), IPPROTO_IP, IP_TOS, &typeOfService, &length), 0);
+    EXPECT_EQ(typeOfService, 0xF0);  // set on the lent socket
     EXPECT_FALSE(table.add(settingsFor(17, own, peer)));  // 17th refused
     EXPECT_EQ(table.size(), 16u);
 
