@@ -22,9 +22,10 @@ extern "C" {
  * 12-byte key head. */
 #define WVMP4_MAX_FRAME_BYTES 24988
 
-/* The largest picture a decompressor accepts (width * height); larger announcements are
- * refused so that a peer cannot make a receiver allocate without bound. */
-#define WVMP4_MAX_PIXELS (4096 * 2304)
+/* The largest picture (width * height) a compressor or decompressor accepts, 1920 x 1088;
+ * larger announcements are refused so that a peer cannot make a receiver allocate without
+ * bound (a decoder holds several reference pictures of the announced size). */
+#define WVMP4_MAX_PIXELS (1920 * 1088)
 
 /* A compressed format: picture size and the four-character compression code, stored with
  * its first character in the lowest byte ("H264" is 0x34363248). */

@@ -58,7 +58,8 @@ TEST(Wvmp4, OpensOnlyForItsTypeAndHandlerAndUsableSizes) {
     const Case cases[] = {
         {"vidc", "div4", 176, 144, true},  {"VIDC", "DIV4", 352, 288, true},
         {"vidc", "div3", 176, 144, false}, {"vids", "div4", 176, 144, false},
-        {"vidc", "div4", 8, 8, false},     {"vidc", "div4", 5000, 5000, false},
+        {"vidc", "div4", 8, 8, false},     {"vidc", "div4", 2048, 1088, false},
+        {"vidc", "div4", 1920, 1088, true},
         {nullptr, "div4", 176, 144, false},
     };
     for (const auto& c : cases) {
