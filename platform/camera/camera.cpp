@@ -32,6 +32,12 @@ std::optional<CameraSetting> parseCameraSetting(const char* value) {
         setting.kind = CameraSetting::Kind::none;
         return setting;
     }
+    constexpr std::string_view kFile = "y4m:";
+    if (text.starts_with(kFile) && text.size() > kFile.size()) {
+        setting.kind = CameraSetting::Kind::file;
+        setting.filePath = std::string(text.substr(kFile.size()));
+        return setting;
+    }
     constexpr std::string_view kSynthetic = "synthetic";
     if (!text.starts_with(kSynthetic)) return std::nullopt;
     setting.kind = CameraSetting::Kind::synthetic;
@@ -64,6 +70,9 @@ std::unique_ptr<Camera> connectCamera(int driverNumber, const CameraSetting& set
             // One synthetic camera, as driver 0, like a machine with one camera.
             if (driverNumber != 0) return nullptr;
             return openSyntheticCamera(setting.syntheticSize, setting.syntheticFps);
+        case CameraSetting::Kind::file:
+            if (driverNumber != 0) return nullptr;
+            return openY4mCamera(setting.filePath);
         case CameraSetting::Kind::devices:
             return openV4l2Camera(driverNumber);
     }

@@ -1,5 +1,5 @@
 // The camera layer: one interface for every capture backend (V4L2 devices, the synthetic
-// camera), chosen by the JOV_CAMERA setting. Frames are 24-bit BGR, top row first, rows packed
+// camera, a Y4M file), chosen by the JOV_CAMERA setting. Frames are 24-bit BGR, top row first, rows packed
 // (width * 3 bytes), each with its capture time on the system-wide monotonic millisecond clock.
 #pragma once
 
@@ -45,14 +45,15 @@ public:
 
 // Which backend JOV_CAMERA asks for.
 struct CameraSetting {
-    enum class Kind { devices, synthetic, none };
+    enum class Kind { devices, synthetic, file, none };
     Kind kind = Kind::devices;
     Size syntheticSize{320, 240};  // the synthetic camera's own size, kept for "other" sizes
     uint32_t syntheticFps = 30;
+    std::string filePath;  // the Y4M file of the file camera
 };
 
 // Parses a JOV_CAMERA value: unset or empty or "v4l2" (devices /dev/video<n>), "none",
-// "synthetic", "synthetic:WxH" or "synthetic:WxH@FPS". Nothing for anything else.
+// "synthetic", "synthetic:WxH", "synthetic:WxH@FPS" or "y4m:PATH". Nothing for anything else.
 std::optional<CameraSetting> parseCameraSetting(const char* value);
 
 // Connects capture driver number n as the setting says; null when there is none.
@@ -64,5 +65,7 @@ uint32_t monotonicMilliseconds();
 
 std::unique_ptr<Camera> openSyntheticCamera(Size size, uint32_t fps);
 std::unique_ptr<Camera> openV4l2Camera(int driverNumber);
+// Null when the file cannot be read or is no 4:2:0 Y4M stream.
+std::unique_ptr<Camera> openY4mCamera(const std::string& path);
 
 }  // namespace jov::camera

@@ -14,7 +14,8 @@
  * thread, which may be waiting inside ReleaseEndpoint or ReleaseAll.
  *
  * The camera comes from the camera layer: JOV_CAMERA chooses V4L2 devices (/dev/video<n>,
- * the default), "synthetic" (a test pattern) or "none"; see README.md. */
+ * the default), "synthetic" (a test pattern), "y4m:PATH" (a video file) or "none"; see
+ * README.md. */
 #ifndef WVVIDEO_H
 #define WVVIDEO_H
 

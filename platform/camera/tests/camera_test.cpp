@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -12,6 +15,7 @@
 
 #include "platform/camera/camera.h"
 #include "platform/camera/test_pattern.h"
+#include "platform/camera/y4m_reader.h"
 
 namespace jov::camera {
 namespace {
@@ -41,6 +45,7 @@ TEST(CameraSetting, ParsesEveryForm) {
         {"synthetic:640x480@30fps", false, {}, {}, 0},
         {"synthetics", false, {}, {}, 0},
         {"webcam", false, {}, {}, 0},
+        {"y4m:", false, {}, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -141,6 +146,99 @@ TEST(SyntheticCamera, DeliversNumberedTimedFramesAtTheAskedSizeUntilStopped) {
             EXPECT_GE(stamps[i].captureMs, stamps[i - 1].captureMs);
         }
     }
+}
+
+TEST(Y4mReader, ParsesHeaders) {
+    struct Case {
+        const char* line;
+        std::optional<Y4mFormat> format;
+    };
+    const Case cases[] = {
+        {"YUV4MPEG2 W352 H288 F30000:1001 Ip A1:1 C420jpeg", Y4mFormat{352, 288, 30000, 1001}},
+        {"YUV4MPEG2 W176 H144", Y4mFormat{176, 144, 30, 1}},
+        {"YUV4MPEG2 H144 W176 C420 XYSCSS=420JPEG", Y4mFormat{176, 144, 30, 1}},
+        {"YUV4MPEG2 W176 H144 C422", std::nullopt},
+        {"YUV4MPEG2 W176", std::nullopt},
+        {"YUV4MPEG2 W0 H144", std::nullopt},
+        {"YUV4MPEG2 W177 H144", std::nullopt},  // 4:2:0 needs even sizes
+        {"YUV4MPEG2 W99999 H144", std::nullopt},
+        {"YUV4MPEG2 W176 H144 F30:0", std::nullopt},
+        {"YUV4MPEG2 W176 H144 F30", std::nullopt},
+        {"YUV4MPEG W176 H144", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseY4mHeader(c.line), c.format) << c.line;
+}
+
+// A file of `colours.size()` flat pictures, each given as its Y, U and V values.
+std::string y4mFile(int32_t width, int32_t height, std::vector<std::array<uint8_t, 3>> colours) {
+    std::string file = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
+                       " F30:1 C420jpeg\n";
+    const size_t luma = static_cast<size_t>(width * height);
+    for (const auto& [y, u, v] : colours) {
+        file += "FRAME\n";
+        file += std::string(luma, static_cast<char>(y));
+        file += std::string(luma / 4, static_cast<char>(u));
+        file += std::string(luma / 4, static_cast<char>(v));
+    }
+    return file;
+}
+
+TEST(Y4mReader, ReadsPicturesAsBgrUntilTheEnd) {
+    std::istringstream in(y4mFile(32, 16, {{81, 90, 240}, {145, 54, 34}}));
+    Y4mReader reader;
+    ASSERT_TRUE(reader.open(in));
+    std::vector<uint8_t> picture;
+    ASSERT_TRUE(reader.readFrame(in, picture));
+    ASSERT_EQ(picture.size(), 32u * 16 * 3);
+    EXPECT_NEAR(picture[0], 0, 3);  // red
+    EXPECT_NEAR(picture[1], 0, 3);
+    EXPECT_NEAR(picture[2], 255, 3);
+    ASSERT_TRUE(reader.readFrame(in, picture));
+    EXPECT_NEAR(picture[0], 0, 3);  // green
+    EXPECT_NEAR(picture[1], 255, 3);
+    EXPECT_NEAR(picture[2], 0, 3);
+    EXPECT_FALSE(reader.readFrame(in, picture));
+
+    std::string cut = y4mFile(32, 16, {{81, 90, 240}});
+    cut.resize(cut.size() - 1);
+    std::istringstream truncated(cut);
+    ASSERT_TRUE(reader.open(truncated));
+    EXPECT_FALSE(reader.readFrame(truncated, picture));
+}
+
+TEST(Y4mCamera, PlaysTheFileInALoopAtItsOwnSizeOnly) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("camera_test_" + std::to_string(getpid()) + ".y4m");
+    std::ofstream(path, std::ios::binary) << y4mFile(32, 16, {{81, 90, 240}, {145, 54, 34}});
+    CameraSetting setting;
+    setting.kind = CameraSetting::Kind::file;
+    setting.filePath = path.string();
+    auto camera = connectCamera(0, setting);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(connectCamera(1, setting), nullptr);
+    EXPECT_EQ(camera->size(), (Size{32, 16}));
+    EXPECT_FALSE(camera->requestSize({176, 144}));
+    EXPECT_TRUE(camera->requestSize({32, 16}));
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<uint8_t> reds;
+    ASSERT_TRUE(camera->start([&](const Frame& frame) {
+        std::lock_guard lock(mutex);
+        reds.push_back(frame.bgr[2]);
+        arrived.notify_all();
+    }));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20), [&] { return reds.size() >= 5; }));
+    }
+    camera->stop();
+    std::filesystem::remove(path);
+    // Red, green, red, green, ...: the file starts again at its end.
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(reds[i] > 128, i % 2 == 0) << i;
+    setting.filePath = "/nonexistent/file.y4m";
+    EXPECT_EQ(connectCamera(0, setting), nullptr);
 }
 
 }  // namespace
