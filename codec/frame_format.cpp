@@ -1,0 +1,57 @@
+// Bit packing of the coded frame and the sample conversion at the decoder's output.
+#include "codec/frame_format.h"
+
+#include "codec/codec_tables.h"
+
+namespace jov::codec {
+
+const std::array<int, kParameterCount> kParameterBits = tables::kBitsno;
+
+void packFrame(const FrameParameters& parameters, std::span<uint8_t, kCodedFrameBytes> frame) {
+    uint32_t accumulator = 0;
+    int pending = 0;
+    size_t out = 0;
+    for (int i = 0; i < kParameterCount; ++i) {
+        const int width = kParameterBits[i];
+        accumulator = (accumulator << width) | (parameters[i] & ((1u << width) - 1));
+        pending += width;
+        while (pending >= 8) {
+            pending -= 8;
+            frame[out++] = static_cast<uint8_t>(accumulator >> pending);
+        }
+        accumulator &= (1u << pending) - 1;
+    }
+}
+
+FrameParameters unpackFrame(std::span<const uint8_t, kCodedFrameBytes> frame) {
+    FrameParameters parameters{};
+    int bit = 0;
+    for (int i = 0; i < kParameterCount; ++i) {
+        uint32_t value = 0;
+        for (int b = 0; b < kParameterBits[i]; ++b, ++bit) {
+            value = (value << 1) | ((frame[bit >> 3] >> (7 - (bit & 7))) & 1u);
+        }
+        parameters[i] = static_cast<uint16_t>(value);
+    }
+    return parameters;
+}
+
+int delayParity(int delayIndex) {
+    int sum = 1;
+    for (int b = 2; b <= 7; ++b) sum += (delayIndex >> b) & 1;
+    return sum & 1;
+}
+
+int parityCheck(int delayIndex, int parityBit) { return (delayParity(delayIndex) + parityBit) & 1; }
+
+int16_t toPcmSample(double value) {
+    // A non-number cannot come out of a sound decoder; map it to silence rather than to an
+    // undefined conversion.
+    if (value != value) return 0;
+    double rounded = value >= 0 ? value + 0.5 : value - 0.5;
+    if (rounded > 32767.0) rounded = 32767.0;
+    if (rounded < -32768.0) rounded = -32768.0;
+    return static_cast<int16_t>(rounded);
+}
+
+}  // namespace jov::codec

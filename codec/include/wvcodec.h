@@ -1,0 +1,32 @@
+/* wvcodec: the 8 kbit/s speech codec behind three C functions. One loaded copy of the library
+   holds one encoder and one decoder; independent coders come from separately loaded copies
+   (WvCodec_1.so ... WvCodec_16.so). A frame is 80 samples (10 ms at 8 kHz) or 10 bytes. */
+#ifndef WVCODEC_H
+#define WVCODEC_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define WV_EXPORT __attribute__((visibility("default")))
+
+/* Puts the encoder and the decoder into their initial state. The return value means nothing. */
+WV_EXPORT int WV_Init(void);
+
+/* Encodes 80 samples into 10 bytes; returns the address just past the tenth byte. */
+WV_EXPORT unsigned char* WV_Encoder(const short* samples, unsigned char* frame);
+
+/* Decodes 10 bytes into 80 samples; `erased` non-zero marks a lost frame, whose bytes are not
+   read for meaning. The return value means nothing. */
+WV_EXPORT int WV_Decoder(const unsigned char* frame, short* samples, int erased);
+
+/* The types of the three entries, for code that looks them up by name. */
+typedef int (*WvInitFunction)(void);
+typedef unsigned char* (*WvEncoderFunction)(const short*, unsigned char*);
+typedef int (*WvDecoderFunction)(const unsigned char*, short*, int);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

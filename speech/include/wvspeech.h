@@ -1,0 +1,60 @@
+/* wvspeech: the speech engine. Captures the microphone, sends 40 ms coded blocks to every
+ * member as UDP datagrams on sockets the host lends, receives, decodes and mixes the members
+ * into the speaker. Every function returns 1 for success and 0 for failure or refusal.
+ *
+ * Window arguments are window bridges (jov_window.h) and may be null; level notices arrive
+ * through their `post` callback as message 1524 with (mean absolute sample value of a 40 ms
+ * block, 0 for the local microphone or the member's key).
+ *
+ * Devices: device 0 is the system default. The environment variables JOV_AUDIO_INPUT and
+ * JOV_AUDIO_OUTPUT select virtual devices instead ("null", "wav:PATH", for the input also
+ * "wav-fast:PATH"). */
+#ifndef WVSPEECH_H
+#define WVSPEECH_H
+
+#include <stdint.h>
+
+#include "jov_window.h"
+
+#if defined(__GNUC__)
+#define WVSPEECH_EXPORT __attribute__((visibility("default")))
+#else
+#define WVSPEECH_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The speaker: opened once; 0 when already open or the device fails. */
+WVSPEECH_EXPORT int OpenSpk(unsigned device);
+/* Closes the speaker and empties every member's queue. */
+WVSPEECH_EXPORT void CloseSpk(void);
+/* Nonzero: the speaker plays silence. */
+WVSPEECH_EXPORT void MuteSpk(int on);
+
+/* The microphone: opened once with the local user's id, written into every datagram. */
+WVSPEECH_EXPORT int OpenMic(unsigned device, uint32_t sourceId, JovWindow* window);
+WVSPEECH_EXPORT void CloseMic(void);
+/* Nonzero: nothing is sent and the level notices report 0. */
+WVSPEECH_EXPORT void MuteMic(int on);
+
+/* Adds a member: key (user id), IPv4 address in network byte order, port in host byte order,
+ * the host's UDP socket descriptor (never closed by the engine), a window for the member's
+ * level notices. 0 for a key already present and for a full table (12 members). */
+WVSPEECH_EXPORT int AddEndPoint(uint32_t key, uint32_t address, unsigned port, unsigned socket,
+                                JovWindow* window);
+/* Removes the first member with the key; 0 when none has it. */
+WVSPEECH_EXPORT int RemoveEnPoint(uint32_t key);
+/* Removes every member. */
+WVSPEECH_EXPORT void MoveAllEndPoint(void);
+/* Nonzero: nothing is sent to the member(s) with this key. */
+WVSPEECH_EXPORT void Pause(uint32_t key, int on);
+/* Nonzero: the member(s) with this key are not played. */
+WVSPEECH_EXPORT void Mute(uint32_t key, int on);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* WVSPEECH_H */

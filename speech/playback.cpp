@@ -1,0 +1,52 @@
+// The speaker loop: a thin shell around the queues and the mixing.
+#include "speech/playback.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace jov::speech {
+
+SpeechPlayback::SpeechPlayback(OutputOpener opener)
+    : opener_(std::move(opener)),
+      saturation_(processorHasPackedAdd() ? Saturation::Packed : Saturation::Plain) {}
+
+SpeechPlayback::~SpeechPlayback() { close(); }
+
+bool SpeechPlayback::open(unsigned device) {
+    std::lock_guard lock(deviceMutex_);
+    if (!closed_) return false;
+    muted_ = false;
+    for (auto& q : queues_) q.open();
+    closed_ = false;
+    std::string error;
+    device_ = opener_(device, [this](std::span<int16_t> buffer) { fillBuffer(buffer); }, error);
+    if (!device_) {
+        std::fprintf(stderr, "wvspeech: cannot open the speaker: %s\n", error.c_str());
+        closed_ = true;
+        for (auto& q : queues_) q.close();
+        return false;
+    }
+    return true;
+}
+
+void SpeechPlayback::close() {
+    std::lock_guard lock(deviceMutex_);
+    closed_ = true;
+    device_.reset();  // returns once the output thread is out of fillBuffer
+    for (auto& q : queues_) q.close();
+}
+
+bool SpeechPlayback::append(int slot, AudioBlock block) {
+    if (slot < 0 || slot >= kQueueCount) return false;
+    return queues_[static_cast<size_t>(slot)].append(std::move(block));
+}
+
+void SpeechPlayback::fillBuffer(std::span<int16_t> buffer) {
+    std::fill(buffer.begin(), buffer.end(), int16_t{0});
+    if (closed_ || muted_) return;
+    for (auto& q : queues_) {
+        if (auto block = q.takeOldest()) mixInto(buffer, *block, saturation_);
+    }
+}
+
+}  // namespace jov::speech

@@ -1,0 +1,221 @@
+// speech_bench: measurements of the speech engine (not tests; figures for people).
+//
+//   speech_bench latency [--seconds S]   mouth-to-ear delay of a click train from one peer's
+//                                        microphone file to the other peer's speaker file,
+//                                        two speech_peer processes over loopback
+//   speech_bench cpu [--members N] [--seconds S]
+//                                        CPU of the receiving side (receive, decode, mix) with
+//                                        N members talking all the time
+//
+// JOV_BENCH_KEEP=1 keeps the latency run's WAV files in the temporary directory for a look.
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jov_window.h"
+#include "platform/audio/wav_format.h"
+#include "speech/codec_loader.h"
+#include "speech/datagram.h"
+#include "speech/tests/child_process.h"
+#include "speech/tests/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace jov::speech;
+namespace fs = std::filesystem;
+
+double optionValue(int argc, char** argv, const std::string& name, double fallback) {
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (argv[i] == name) return std::strtod(argv[i + 1], nullptr);
+    }
+    return fallback;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// ---- latency ----
+
+int latency(double seconds) {
+    constexpr double kInterval = 0.41;  // not a multiple of 40 ms: clicks fall anywhere in a buffer
+    constexpr size_t kClick = 160;  // 20 ms of 1 kHz
+    std::vector<int16_t> mic(static_cast<size_t>(seconds * 8000), 0);
+    std::vector<size_t> clicks;
+    for (double t = 0.2; t + 0.05 < seconds; t += kInterval) {
+        const auto at = static_cast<size_t>(t * 8000);
+        clicks.push_back(at);
+        for (size_t i = 0; i < kClick; ++i) {
+            const double window = std::sin(M_PI * i / kClick);
+            mic[at + i] = static_cast<int16_t>(16000 * window * std::sin(2 * M_PI * 1000 * i / 8000.0));
+        }
+    }
+    const fs::path dir = fs::temp_directory_path() / ("jov_speech_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string micPath = (dir / "clicks.wav").string(), speakerPath = (dir / "heard.wav").string();
+    std::string error;
+    if (!jov::audio::writeWavFile(micPath, {1, 8000, 16}, mic, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    testing::LoopbackSocket socketA, socketB;
+    const std::string peer = testing::programPath("speech_peer");
+    testing::ChildProcess b({peer, "--id", "2", "--peer-id", "1", "--peer-port", std::to_string(socketA.port()),
+                             "--socket", std::to_string(socketB.fd()), "--seconds", std::to_string(seconds + 1.5)},
+                            {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath}, {socketB.fd()});
+    const auto speakerStart = b.waitForLine("speaker-start-ns ", 30s);
+    b.waitForLine("ready", 30s);
+    testing::ChildProcess a({peer, "--id", "1", "--peer-id", "2", "--peer-port", std::to_string(socketB.port()),
+                             "--socket", std::to_string(socketA.fd()), "--seconds", std::to_string(seconds + 0.5)},
+                            {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"}, {socketA.fd()});
+    const auto micStart = a.waitForLine("microphone-start-ns ", 30s);
+    a.wait(std::chrono::seconds(static_cast<int>(seconds) + 60));
+    b.wait(60s);
+    auto heard = jov::audio::readWavFile(speakerPath, error);
+    if (!std::getenv("JOV_BENCH_KEEP")) fs::remove_all(dir);
+    if (!speakerStart || !micStart || !heard) {
+        std::fprintf(stderr, "speech_bench: the peers did not run (%s)\n", error.c_str());
+        return 1;
+    }
+
+    // Onsets at B: the first sample above a quarter of the loudest after 100 ms below it. The
+    // codec smooths a click, so the threshold follows what was heard.
+    int loudest = 1;
+    for (int16_t s : heard->samples) loudest = std::max(loudest, std::abs(int{s}));
+    std::vector<size_t> onsets;
+    size_t quiet = 800;
+    for (size_t i = 0; i < heard->samples.size(); ++i) {
+        const int magnitude = std::abs(int{heard->samples[i]});
+        if (magnitude > loudest / 4 && quiet >= 800) onsets.push_back(i);
+        quiet = magnitude > loudest / 4 ? 0 : quiet + 1;
+    }
+    const double offsetMs = (std::stoll(*speakerStart) - std::stoll(*micStart)) / 1e6;
+    std::vector<double> delays;
+    for (size_t click : clicks) {
+        for (size_t onset : onsets) {
+            const double delay = offsetMs + (onset - static_cast<double>(click)) / 8.0;
+            if (delay >= 0 && delay < kInterval * 1000) {
+                delays.push_back(delay);
+                break;
+            }
+        }
+    }
+    if (delays.empty()) {
+        std::fprintf(stderr, "speech_bench: no click came through\n");
+        return 1;
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("mouth-to-ear over loopback: %zu of %zu clicks heard; delay min %.1f ms, median %.1f ms, "
+                "max %.1f ms\n", delays.size(), clicks.size(), delays.front(), delays[delays.size() / 2],
+                delays.back());
+    return 0;
+}
+
+// ---- cpu ----
+
+std::atomic<long> decodedBlocks{0};
+
+void countLevels(void*, uint32_t message, uintptr_t level, intptr_t) {
+    if (message == 1524 && level > 0) ++decodedBlocks;
+}
+
+int cpu(int members, double seconds) {
+    // Coded speech to send, coded here once with a copy of the codec.
+    std::vector<CodedBlock> payloads;
+    {
+        CodecSlotTable codecs(JOV_LIB_DIR);
+        CodecBinding encoder(codecs);
+        if (!encoder.canEncode()) {
+            std::fprintf(stderr, "speech_bench: no WvCodec_1.so in %s\n", JOV_LIB_DIR);
+            return 1;
+        }
+        const auto speech = testing::syntheticSpeech(2.7);
+        // Only the syllables: talking members send voiced blocks, and every decoded block then
+        // shows as a level notice above 0.
+        for (size_t at = 0; at + 320 <= speech.size(); at += 320) {
+            const auto block = std::span(speech).subspan(at, 320);
+            long sum = 0;
+            for (int16_t v : block) sum += std::abs(int{v});
+            if (sum / 320 > 200) payloads.push_back(*encoder.encodeBlock(block));
+        }
+    }
+    std::vector<std::unique_ptr<testing::LoopbackSocket>> lent, remote;
+    for (int i = 0; i < members; ++i) {
+        lent.push_back(std::make_unique<testing::LoopbackSocket>());
+        remote.push_back(std::make_unique<testing::LoopbackSocket>());
+    }
+    // The members talk from another process, so that their work is not counted.
+    const pid_t talkers = ::fork();
+    if (talkers == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t n = 0;; ++n) {
+            const auto due = start + n * 40ms;
+            if (due - start > std::chrono::duration<double>(seconds + 1.0)) ::_exit(0);
+            std::this_thread::sleep_until(due);
+            for (int i = 0; i < members; ++i) {
+                const auto d = buildSpeechDatagram({static_cast<uint16_t>(n), 40 * n, static_cast<uint32_t>(100 + i)},
+                                                   payloads[n % payloads.size()]);
+                remote[static_cast<size_t>(i)]->sendTo(lent[static_cast<size_t>(i)]->port(), d);
+            }
+        }
+    }
+    ::setenv("JOV_AUDIO_OUTPUT", "null", 1);
+    void* engine = ::dlopen(JOV_WVSPEECH, RTLD_NOW);
+    if (!engine) {
+        std::fprintf(stderr, "speech_bench: %s\n", ::dlerror());
+        return 1;
+    }
+    auto openSpk = reinterpret_cast<int (*)(unsigned)>(::dlsym(engine, "OpenSpk"));
+    auto addEndPoint = reinterpret_cast<int (*)(uint32_t, uint32_t, unsigned, unsigned, JovWindow*)>(
+        ::dlsym(engine, "AddEndPoint"));
+    JovWindow window{nullptr, nullptr, &countLevels};
+    openSpk(0);
+    for (int i = 0; i < members; ++i) {
+        addEndPoint(static_cast<uint32_t>(100 + i), htonl(INADDR_LOOPBACK), remote[static_cast<size_t>(i)]->port(),
+                    static_cast<unsigned>(lent[static_cast<size_t>(i)]->fd()), &window);
+    }
+    std::this_thread::sleep_for(300ms);
+    const double cpuBefore = cpuSeconds();
+    const long blocksBefore = decodedBlocks;
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpuUsed = cpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const long blocks = decodedBlocks - blocksBefore;
+    ::waitpid(talkers, nullptr, 0);
+    ::dlclose(engine);
+    std::printf("receiving side, %d talking member(s): %.2f%% of one core (%.3f ms CPU per second); "
+                "%ld blocks decoded (%.1f per member per second); %.3f%% per member\n",
+                members, 100 * cpuUsed / wall, 1000 * cpuUsed / wall, blocks,
+                members ? blocks / wall / members : 0.0, members ? 100 * cpuUsed / wall / members : 0.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "latency") return latency(optionValue(argc, argv, "--seconds", 12));
+    if (mode == "cpu") {
+        return cpu(static_cast<int>(optionValue(argc, argv, "--members", 1)),
+                   optionValue(argc, argv, "--seconds", 10));
+    }
+    std::fprintf(stderr, "usage: speech_bench latency [--seconds S] | cpu [--members N] [--seconds S]\n");
+    return 2;
+}
