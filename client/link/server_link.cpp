@@ -44,7 +44,10 @@ ServerLink::ServerLink()
     QObject::connect(socket_, &QTcpSocket::errorOccurred, &context_, [this] {
         if (connecting_) finishConnect(false);
     });
-    QObject::connect(socket_, &QTcpSocket::readyRead, &context_, [this] { readOnce(); });
+    // The block is dispatched from a posted call, not inside the signal: Qt announces no new data
+    // while a readyRead handler runs, and a modal dialog opened by the dispatcher (the
+    // unread-message notice) must go on receiving, as it would with window messages.
+    QObject::connect(socket_, &QTcpSocket::readyRead, &context_, [this] { scheduleRead(); });
     QObject::connect(socket_, &QTcpSocket::disconnected, &context_, [this] {
         if (!connected_) return;  // closed by us, or never marked connected
         // What arrived before the close is read first, as the notifications came in that order.

@@ -114,6 +114,30 @@ TEST(ServerLink, ALongBurstArrivesInBlocksOfAtMostOneReceiveAndNothingStaysBehin
     EXPECT_EQ(client.blocks, (std::vector<std::string>{"1213"}));
 }
 
+TEST(ServerLink, AModalLoopOpenedByTheDispatcherGoesOnReceiving) {
+    Peer peer;
+    ServerLink link;
+    bool connected = false;
+    std::vector<std::string> blocks;
+    bool secondInsideFirst = false;
+    link.setEvents(ServerLink::Events{
+        [&](bool ok) { connected = ok; },
+        [&](std::string_view block) {
+            blocks.emplace_back(block);
+            if (block != "57") return;
+            // The notice dialog asks for a message and waits for it, modally.
+            peer.write("65");
+            secondInsideFirst = waitUntil([&] { return blocks.size() == 2; }, std::chrono::seconds(5));
+        },
+        [] {}});
+    link.open("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept() && waitUntil([&] { return connected; }));
+    peer.write("57");
+    ASSERT_TRUE(waitUntil([&] { return blocks.size() == 2; }));
+    EXPECT_TRUE(secondInsideFirst);
+    EXPECT_EQ(blocks, (std::vector<std::string>{"57", "65"}));
+}
+
 TEST(ServerLink, TheCloseNoticeFollowsTheLastDataAndLaterSendsFailWithAnEndingError) {
     Peer peer;
     Client client;

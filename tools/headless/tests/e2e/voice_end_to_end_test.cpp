@@ -18,9 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr size_t kBlock = 320;  // 40 ms, one datagram
 
-// What the speaking side sends, done again here: the detector (which has heard the silence of
-// the null microphone before the file began) picks the blocks, one encoder and one decoder code
-// exactly those in order.
+// What the speaking side sends, done again here. Its engine opened the null microphone at
+// start-up: the detector took the first blocks of silence for voice, and the encoder (which
+// lives across opens) coded them, to nobody. Then the microphone opened again on the file: the
+// detector, reset, picks the blocks of the file, and the encoder and the listener's new decoder
+// code exactly those in order.
 struct CodecPath {
     std::vector<size_t> sentAt;                  // sample offset of every block sent
     std::vector<std::vector<int16_t>> decoded;   // what the listener decodes of each
@@ -33,7 +35,9 @@ CodecPath codecOnly(const std::vector<int16_t>& microphone) {
     EXPECT_TRUE(encoder.canEncode() && decoder.canDecode()) << "no WvCodec_<n>.so in " JOV_LIB_DIR;
     speech::VoiceDetector detector;
     const std::vector<int16_t> silence(kBlock, 0);
-    detector.hasVoice(silence);
+    for (int k = 0; k < 50; ++k) {  // two seconds of the null microphone
+        if (detector.hasVoice(silence)) encoder.encodeBlock(silence);
+    }
     detector.reset();  // the microphone opened again on the file
     CodecPath path;
     path.timeline.assign(microphone.size(), 0);
@@ -104,13 +108,16 @@ TEST(VoiceEndToEnd, WhatOneMemberSaysIsHeardByTheOther) {
     const size_t found = align(path, heard->samples, aligned);
     EXPECT_GE(found, path.decoded.size() * 95 / 100) << found << " of " << path.decoded.size();
 
-    const auto throughMeeting = jov::testing::segmentalSnr(microphone, aligned, 0);
-    const auto codecAlone = jov::testing::segmentalSnr(microphone, path.timeline, 0);
+    // At the codec's own delay, what was heard is as close to the voice as the codec alone gets.
+    const auto throughMeeting = jov::testing::segmentalSnrBestAlignment(microphone, aligned);
+    const auto codecAlone = jov::testing::segmentalSnrBestAlignment(microphone, path.timeline);
     EXPECT_NEAR(throughMeeting.segmentalDb, codecAlone.segmentalDb, 1.0);
+    EXPECT_EQ(throughMeeting.lag, codecAlone.lag);
     std::cout << "blocks sent " << path.decoded.size() << ", heard bit-exact " << found
               << "; segmental SNR through the meeting " << throughMeeting.segmentalDb
-              << " dB, codec alone " << codecAlone.segmentalDb << " dB\n";
-    fs::remove(heardPath);
+              << " dB, codec alone " << codecAlone.segmentalDb << " dB (delay "
+              << codecAlone.lag << " samples)\n";
+    if (!HasFailure()) fs::remove(heardPath);
 }
 
 }  // namespace
