@@ -28,21 +28,21 @@ ClientSession::ClientSession(const ShellParts& shell, const SessionSettings& set
                     *this, shell.clock}),
       login_(core_, link_, localIpv4Addresses, settings.tcpPort) {
     link_.setConnectTimeout(settings.connectTimeoutMs);
-    link_.setEvents(ServerLink::Events{
-        [this](bool connected) {
-            login_.connectFinished(connected);
-            afterEvent();
-        },
-        [this](std::string_view block) {
-            core_.DispatchServerText(block);
-            afterEvent();
-        },
-        [this] {
-            // Message 2027: only the conference window acts on it; the login dialog lets its
-            // own time-out end the login.
-            if (target_ == nullptr && core_.conferenceWindowOpen()) core_.teardown();
-            afterEvent();
-        }});
+    link_.setEvents(ServerLink::Events{[this](bool connected) {
+                                           login_.connectFinished(connected);
+                                           afterEvent();
+                                       },
+                                       [this](std::string_view block) {
+                                           core_.DispatchServerText(block);
+                                           afterEvent();
+                                       },
+                                       [this] {
+                                           // Message 2027: only the conference window acts on it;
+                                           // the login dialog lets its own time-out end the login.
+                                           if (target_ == nullptr && core_.conferenceWindowOpen())
+                                               core_.teardown();
+                                           afterEvent();
+                                       }});
     login_.setOnEnd([this](LoginEnd how) {
         if (onLoginEnd_) onLoginEnd_(how);
     });
@@ -67,9 +67,8 @@ void ClientSession::startConferenceWindow() {
     core_.startConferenceWindow();
     MediaSocketSet& sockets = shell_.sockets;
     sockets.setServer(core_.session().serverAddress, settings_.udpPort);
-    sockets.bind(settings_.mediaPorts, [this](int port) {
-        shell_.prompts.tell(protocol::portBindFailureMessage(port));
-    });
+    sockets.bind(settings_.mediaPorts,
+                 [this](int port) { shell_.prompts.tell(protocol::portBindFailureMessage(port)); });
     for (int j = 0; j < protocol::kMediaSocketCount; ++j) {
         if (sockets.bound(j)) {
             timers_.start(protocol::announcementTimer(j), protocol::kAnnouncementPeriodMs);

@@ -45,7 +45,7 @@ class MediaSocketSet {
 
   private:
     std::array<int, protocol::kMediaSocketCount> sockets_{-1, -1, -1, -1, -1, -1, -1, -1,
-                                                         -1, -1, -1, -1, -1, -1, -1, -1};
+                                                          -1, -1, -1, -1, -1, -1, -1, -1};
     std::array<std::optional<uint16_t>, protocol::kMediaSocketCount> ports_{};
     std::optional<sockaddr_in> server_;
 };

@@ -66,9 +66,9 @@ void ServerLink::open(std::string_view serverAddress, uint16_t port) {
     if (socket_->state() != QAbstractSocket::UnconnectedState) close();
     connecting_ = true;
     connectTimer_->start(connectTimeoutMs_);
-    socket_->connectToHost(QString::fromUtf8(serverAddress.data(),
-                                             static_cast<qsizetype>(serverAddress.size())),
-                           port);
+    socket_->connectToHost(
+        QString::fromUtf8(serverAddress.data(), static_cast<qsizetype>(serverAddress.size())),
+        port);
 }
 
 void ServerLink::finishConnect(bool ok) {

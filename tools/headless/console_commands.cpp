@@ -68,7 +68,8 @@ ParsedCommand parseConsoleCommand(std::string_view line) {
 
     if (verb == "create") {
         const auto [name, introduction] = splitWord(rest);
-        if (name.empty() || introduction.empty()) return fail("create needs a name and an introduction");
+        if (name.empty() || introduction.empty())
+            return fail("create needs a name and an introduction");
         return ok(Verb::Create, {std::string(name)}, std::string(introduction));
     }
     if (verb == "apply") {
@@ -87,7 +88,8 @@ ParsedCommand parseConsoleCommand(std::string_view line) {
         return ok(Verb::Invite, ids);
     }
     if (verb == "sendout" || verb == "candidate") {
-        if (args.size() != 1 || !isUserId(args[0])) return fail(std::string(verb) + " needs a user ID");
+        if (args.size() != 1 || !isUserId(args[0]))
+            return fail(std::string(verb) + " needs a user ID");
         return ok(verb == "sendout" ? Verb::SendOut : Verb::Candidate, args);
     }
     if (verb == "choose-host") {
@@ -105,14 +107,18 @@ ParsedCommand parseConsoleCommand(std::string_view line) {
         const auto ids = idList(to);
         const bool several = verb == "chatto";
         if (!allIds(ids) || (!several && ids.size() != 1) || text.empty()) {
-            return fail(std::string(verb) + (several ? " needs IDs (ID,ID) and a text" : " needs an ID and a text"));
+            return fail(std::string(verb) +
+                        (several ? " needs IDs (ID,ID) and a text" : " needs an ID and a text"));
         }
-        const Verb v = verb == "chatto" ? Verb::ChatTo : verb == "message" ? Verb::Message : Verb::Reply;
+        const Verb v = verb == "chatto"    ? Verb::ChatTo
+                       : verb == "message" ? Verb::Message
+                                           : Verb::Reply;
         return ok(v, ids, std::string(text));
     }
     if (verb == "answer") {
         const size_t equals = rest.rfind('=');
-        if (equals == std::string_view::npos || equals == 0) return fail("answer needs TEXT=yes|no");
+        if (equals == std::string_view::npos || equals == 0)
+            return fail("answer needs TEXT=yes|no");
         const std::string_view answer = rest.substr(equals + 1);
         if (answer != "yes" && answer != "no") return fail("answer needs TEXT=yes|no");
         return ok(Verb::Answer, {std::string(rest.substr(0, equals)), std::string(answer)});
@@ -122,7 +128,8 @@ ParsedCommand parseConsoleCommand(std::string_view line) {
         return ok(Verb::Speak, {std::string(rest)});
     }
     if (verb == "mute") {
-        if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return fail("mute needs on or off");
+        if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
+            return fail("mute needs on or off");
         return ok(Verb::Mute, args);
     }
     static const std::map<std::string_view, Verb> kBare = {

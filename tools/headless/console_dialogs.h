@@ -36,7 +36,9 @@ class ConsoleQueueView : public client::QueueDialogView {
 
     void open(std::span<const client::QueueRow> rows, std::string_view, std::string_view) override;
     void append(const client::QueueRow& row, size_t count) override;
-    void relist(std::span<const client::QueueRow> rows) override { rows_.assign(rows.begin(), rows.end()); }
+    void relist(std::span<const client::QueueRow> rows) override {
+        rows_.assign(rows.begin(), rows.end());
+    }
     void updateRow(size_t row, const client::QueueRow& contents) override;
     std::optional<size_t> selectedRow() const override { return selection_; }
     void showSelection(std::string_view, std::optional<std::string_view>, bool) override {}

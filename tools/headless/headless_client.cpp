@@ -86,8 +86,7 @@ HeadlessClient::HeadlessClient(const HeadlessOptions& options, Console& console)
       view_(console),
       prompts_(console, options.answers),
       dialogs_(ConsoleDialogs::Hooks{
-          [this] { requestArrived(true); },
-          [this] { requestArrived(false); },
+          [this] { requestArrived(true); }, [this] { requestArrived(false); },
           [this] { return std::exchange(pendingCreate_, std::nullopt); },
           [this](auto lines, auto own) { return chooseHost(lines, own); },
           [this](std::string_view id, std::string_view name) { sendMessage(id, name); },
@@ -146,8 +145,8 @@ void HeadlessClient::exit(int status) {
     if (options_.record) {
         std::string problem;
         const auto heard = audio::readWavFile(*options_.record, problem);
-        console_.print(heard ? reportLine(describeRecording(heard->samples,
-                                                            static_cast<int>(heard->format.sampleRate)))
+        console_.print(heard ? reportLine(describeRecording(
+                                   heard->samples, static_cast<int>(heard->format.sampleRate)))
                              : "recording: " + problem);
     }
     console_.print("end " + std::to_string(status));
@@ -187,7 +186,8 @@ void HeadlessClient::afterEvent() {
     if (exited_) return;
     if (!session_.conferenceWindowOpen()) {
         // A refused attempt left the dialog editing: the next password, as a user would type it.
-        if (passwordsTried_ > 0 && session_.login().state() == client::LoginSequence::State::Editing) {
+        if (passwordsTried_ > 0 &&
+            session_.login().state() == client::LoginSequence::State::Editing) {
             QTimer::singleShot(0, &context_, [this] { pressLogin(); });
         }
         return;
@@ -212,7 +212,8 @@ void HeadlessClient::runScript() {
             });
         }
         if (options_.createName) {
-            create(*options_.createName, options_.createIntroduction.value_or(*options_.createName));
+            create(*options_.createName,
+                   options_.createIntroduction.value_or(*options_.createName));
         }
     }
     // Apply once the room is listed.
@@ -493,7 +494,7 @@ void HeadlessClient::requestArrived(bool application) {
 }
 
 client::ChooseHostResult HeadlessClient::chooseHost(std::span<const client::ChooseHostLine> lines,
-                                                   std::optional<size_t> ownIndex) {
+                                                    std::optional<size_t> ownIndex) {
     client::ChooseHostResult result{client::ChooseHostOutcome::Cancelled, {}, {}};
     for (size_t k = 0; k < lines.size() && chooseHost_ != "cancel"; ++k) {
         if (ownIndex && *ownIndex == k) continue;
@@ -514,13 +515,14 @@ void HeadlessClient::sendMessage(std::string_view id, std::string_view name) {
         return;
     }
     client::sendCommand(session_.link(), protocol::leaveMessage(id, *pendingMessage_));
-    console_.print("message to " + utf8(id) + " " + utf8(name) + ": " + consoleText(*pendingMessage_));
+    console_.print("message to " + utf8(id) + " " + utf8(name) + ": " +
+                   consoleText(*pendingMessage_));
 }
 
 void HeadlessClient::readMessage(size_t slot, const client::ReceivedWords& words) {
     console_.print("message from " + std::to_string(words.senderNumber) + " " +
-                   utf8(words.senderName) + " " + utf8(words.date) + " " + utf8(words.time) +
-                   ": " + consoleText(words.text));
+                   utf8(words.senderName) + " " + utf8(words.date) + " " + utf8(words.time) + ": " +
+                   consoleText(words.text));
     lastMessageFrom_[std::to_string(words.senderNumber)] = words;
     // Read and closed at once: the slot is free for the next message.
     session_.core().readMessages().closed(slot);

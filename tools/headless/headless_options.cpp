@@ -98,12 +98,14 @@ ParsedOptions parseHeadlessOptions(std::span<const std::string> arguments) {
         } else if (arg == "--no-camera") {
             // The only mode there is.
         } else if (!next()) {
-            return fail(arg.starts_with("--") ? arg + " needs a value" : "unexpected argument " + arg);
+            return fail(arg.starts_with("--") ? arg + " needs a value"
+                                              : "unexpected argument " + arg);
         } else if (arg == "--server") {
             o.server = value;
         } else if (arg == "--port" || arg == "--udp-port") {
             uint16_t port = 0;
-            if (!readNumber<uint16_t>(value, 1, 65535, port)) return fail(arg + " needs a port (1 to 65535)");
+            if (!readNumber<uint16_t>(value, 1, 65535, port))
+                return fail(arg + " needs a port (1 to 65535)");
             (arg == "--port" ? o.tcpPort : o.udpPort) = port;
         } else if (arg == "--user") {
             if (!readNumber<int64_t>(value, 1, 99999999, o.user)) {

@@ -41,8 +41,8 @@ std::string reportLine(const RecordingReport& r) {
     if (r.voiceSeconds <= 0) {
         std::snprintf(line, sizeof line, "heard %.2f s, no voice", r.seconds);
     } else {
-        std::snprintf(line, sizeof line, "heard %.2f s, voice in %.2f s, level %.1f dBFS", r.seconds,
-                      r.voiceSeconds, r.levelDbfs);
+        std::snprintf(line, sizeof line, "heard %.2f s, voice in %.2f s, level %.1f dBFS",
+                      r.seconds, r.voiceSeconds, r.levelDbfs);
     }
     return line;
 }

@@ -41,8 +41,10 @@ std::string describe(const std::string& s) {
 template <typename T>
 void listChanges(const char* what, const std::vector<T>& before, const std::vector<T>& after,
                  std::vector<std::string>& out) {
-    for (const T& gone : minus(before, after)) out.push_back(std::string(what) + " - " + describe(gone));
-    for (const T& added : minus(after, before)) out.push_back(std::string(what) + " + " + describe(added));
+    for (const T& gone : minus(before, after))
+        out.push_back(std::string(what) + " - " + describe(gone));
+    for (const T& added : minus(after, before))
+        out.push_back(std::string(what) + " + " + describe(added));
 }
 
 std::string jsonPairs(const std::vector<Person>& people) {
@@ -85,9 +87,9 @@ Snapshot takeSnapshot(client::ClientCore& core) {
     for (const auto& room : tables.rooms) {
         s.rooms.push_back({shown(room.name), shown(room.hostId), shown(room.hostName)});
     }
-    const auto host = std::find_if(tables.members.begin(), tables.members.end(), [&](const auto& m) {
-        return text::sameId(m.id, session.hostId);
-    });
+    const auto host =
+        std::find_if(tables.members.begin(), tables.members.end(),
+                     [&](const auto& m) { return text::sameId(m.id, session.hostId); });
     if (host != tables.members.end()) s.members.push_back(person(host->id, host->name));
     for (auto it = tables.members.begin(); it != tables.members.end(); ++it) {
         if (it != host) s.members.push_back(person(it->id, it->name));

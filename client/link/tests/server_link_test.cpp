@@ -47,13 +47,12 @@ struct Peer {
 
 struct Client {
     Client() {
-        link.setEvents(ServerLink::Events{
-            [this](bool ok) { connectResults.push_back(ok); },
-            [this](std::string_view block) {
-                blocks.emplace_back(block);
-                events.push_back("block");
-            },
-            [this] { events.push_back("closed"); }});
+        link.setEvents(ServerLink::Events{[this](bool ok) { connectResults.push_back(ok); },
+                                          [this](std::string_view block) {
+                                              blocks.emplace_back(block);
+                                              events.push_back("block");
+                                          },
+                                          [this] { events.push_back("closed"); }});
     }
     bool connectTo(Peer& peer) {
         link.open("127.0.0.1", peer.port());
@@ -78,19 +77,19 @@ TEST(ServerLink, SendsEachCommandInOneWriteWithItsTerminatorForm) {
     ASSERT_TRUE(client.connectTo(peer));
     EXPECT_TRUE(client.link.connected());
     const protocol::ClientCommand commands[] = {
-        protocol::leaveMeetingAlone("   10003"),              // bare
-        protocol::chatToMeeting("   10003", "hello"),         // one zero
-        protocol::requestRooms(),                             // two zeros
-        protocol::keepAlive(),                                // "x" and one zero
+        protocol::leaveMeetingAlone("   10003"),       // bare
+        protocol::chatToMeeting("   10003", "hello"),  // one zero
+        protocol::requestRooms(),                      // two zeros
+        protocol::keepAlive(),                         // "x" and one zero
     };
     std::string expected;
     for (const auto& command : commands) {
         EXPECT_TRUE(client.link.send(command.wireBytes()).ok);
         expected += command.wireBytes();
     }
-    EXPECT_EQ(peer.readExactly(expected.size()),
-              std::string("16/   10003") + "69/0/   10003/hello" + '\0' + "22/ 1" +
-                  std::string(2, '\0') + "x" + '\0');
+    EXPECT_EQ(peer.readExactly(expected.size()), std::string("16/   10003") +
+                                                     "69/0/   10003/hello" + '\0' + "22/ 1" +
+                                                     std::string(2, '\0') + "x" + '\0');
 }
 
 TEST(ServerLink, ALongBurstArrivesInBlocksOfAtMostOneReceiveAndNothingStaysBehind) {
@@ -109,7 +108,10 @@ TEST(ServerLink, ALongBurstArrivesInBlocksOfAtMostOneReceiveAndNothingStaysBehin
 
     // A zero byte ends its block: what follows it in the same read is not dispatched.
     client.blocks.clear();
-    peer.write(std::string("1213\0" "99/   10007/    Li", 21));
+    peer.write(
+        std::string("1213\0"
+                    "99/   10007/    Li",
+                    21));
     ASSERT_TRUE(waitUntil([&] { return !client.blocks.empty(); }));
     EXPECT_EQ(client.blocks, (std::vector<std::string>{"1213"}));
 }
@@ -120,16 +122,18 @@ TEST(ServerLink, AModalLoopOpenedByTheDispatcherGoesOnReceiving) {
     bool connected = false;
     std::vector<std::string> blocks;
     bool secondInsideFirst = false;
-    link.setEvents(ServerLink::Events{
-        [&](bool ok) { connected = ok; },
-        [&](std::string_view block) {
-            blocks.emplace_back(block);
-            if (block != "57") return;
-            // The notice dialog asks for a message and waits for it, modally.
-            peer.write("65");
-            secondInsideFirst = waitUntil([&] { return blocks.size() == 2; }, std::chrono::seconds(5));
-        },
-        [] {}});
+    link.setEvents(ServerLink::Events{[&](bool ok) { connected = ok; },
+                                      [&](std::string_view block) {
+                                          blocks.emplace_back(block);
+                                          if (block != "57") return;
+                                          // The notice dialog asks for a message and waits for it,
+                                          // modally.
+                                          peer.write("65");
+                                          secondInsideFirst =
+                                              waitUntil([&] { return blocks.size() == 2; },
+                                                        std::chrono::seconds(5));
+                                      },
+                                      [] {}});
     link.open("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.accept() && waitUntil([&] { return connected; }));
     peer.write("57");

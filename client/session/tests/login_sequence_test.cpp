@@ -148,7 +148,8 @@ TEST(LoginSequence, FieldChecksAndALoopbackAddressStopBeforeConnecting) {
     LoginFixture loopback;
     loopback.addresses = {"192.168.1.20", "127.0.0.1"};
     EXPECT_FALSE(loopback.login.press(kFields));
-    EXPECT_EQ(loopback.f.promptTexts(), (std::vector<std::string>{G("检测IP地址有误，请重新启动JOV")}));
+    EXPECT_EQ(loopback.f.promptTexts(),
+              (std::vector<std::string>{G("检测IP地址有误，请重新启动JOV")}));
     EXPECT_EQ(loopback.ends, (std::vector<LoginEnd>{LoginEnd::Cancel}));
     EXPECT_TRUE(loopback.link.opened.empty());
 }

@@ -21,7 +21,8 @@ TEST(ConsoleCommands, ReadsEachCommandAndRefusesWhatItCannotCarryOut) {
         std::optional<ConsoleCommand> expected;  // nothing: an error
     };
     const Case cases[] = {
-        {"create 周会 本周的计划 与 安排", ConsoleCommand{Verb::Create, {"周会"}, "本周的计划 与 安排"}},
+        {"create 周会 本周的计划 与 安排",
+         ConsoleCommand{Verb::Create, {"周会"}, "本周的计划 与 安排"}},
         {"create 周会", std::nullopt},
         {"apply 10001", ConsoleCommand{Verb::Apply, {"10001"}, ""}},
         {"apply 周会", ConsoleCommand{Verb::Apply, {"周会"}, ""}},
@@ -38,7 +39,8 @@ TEST(ConsoleCommands, ReadsEachCommandAndRefusesWhatItCannotCarryOut) {
         {"choose-host nobody", std::nullopt},
         {"  chat  大家好 ,  hello  ", ConsoleCommand{Verb::Chat, {}, "大家好 ,  hello"}},
         {"chat", std::nullopt},
-        {"chatto 10002,10003 只给你们", ConsoleCommand{Verb::ChatTo, {"10002", "10003"}, "只给你们"}},
+        {"chatto 10002,10003 只给你们",
+         ConsoleCommand{Verb::ChatTo, {"10002", "10003"}, "只给你们"}},
         {"chatto 10002", std::nullopt},
         {"message 10002 明天见", ConsoleCommand{Verb::Message, {"10002"}, "明天见"}},
         {"message 10002,10003 明天见", std::nullopt},
@@ -68,13 +70,15 @@ TEST(ConsoleCommands, ReadsEachCommandAndRefusesWhatItCannotCarryOut) {
 
 TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
     const std::vector<std::string> arguments = {
-        "--server", "meet.example", "--port", "7100", "--udp-port", "6100", "--user", "10001",
-        "--password", "wrong", "--password", "right", "--create", "周会", "--intro", "计划",
-        "--invite", "10002,10003", "--applications", "accept", "--invitations", "refuse",
-        "--choose-host", "10003", "--candidate", "10002", "--chat", "大家好", "--chat-to",
-        "10002,10003:只给你们", "--stay", "2.5", "--answer", "继续尝试=no", "--no-read-messages",
-        "--no-commands", "--timer-scale", "0.1", "--media-ports", "any", "--speak", "a.wav",
-        "--record", "b.wav"};
+        "--server",      "meet.example",  "--port",        "7100",           "--udp-port",
+        "6100",          "--user",        "10001",         "--password",     "wrong",
+        "--password",    "right",         "--create",      "周会",           "--intro",
+        "计划",          "--invite",      "10002,10003",   "--applications", "accept",
+        "--invitations", "refuse",        "--choose-host", "10003",          "--candidate",
+        "10002",         "--chat",        "大家好",        "--chat-to",      "10002,10003:只给你们",
+        "--stay",        "2.5",           "--answer",      "继续尝试=no",    "--no-read-messages",
+        "--no-commands", "--timer-scale", "0.1",           "--media-ports",  "any",
+        "--speak",       "a.wav",         "--record",      "b.wav"};
     const ParsedOptions parsed = parseHeadlessOptions(arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     const HeadlessOptions& o = *parsed.options;
@@ -101,9 +105,9 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
     EXPECT_EQ(o.record, "b.wav");
 
     const std::vector<std::vector<std::string>> refused = {
-        {"--password", "x"},                                   // no user
-        {"--user", "10001"},                                   // no password
-        {"--user", "0", "--password", "x"},                    // user out of range
+        {"--password", "x"},                 // no user
+        {"--user", "10001"},                 // no password
+        {"--user", "0", "--password", "x"},  // user out of range
         {"--user", "100000000", "--password", "x"},
         {"--user", "1", "--password", "x", "--port", "0"},
         {"--user", "1", "--password", "x", "--applications", "maybe"},
@@ -112,7 +116,7 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
         {"--user", "1", "--password", "x", "--intro", "a"},
         {"--user", "1", "--password", "x", "--timer-scale", "0"},
         {"--user", "1", "--password", "x", "--media-ports", "70000"},
-        {"--user", "1", "--password"},                         // value missing
+        {"--user", "1", "--password"},  // value missing
         {"--user", "1", "--password", "x", "--frobnicate", "1"},
     };
     for (const auto& args : refused) {
@@ -120,7 +124,8 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
         EXPECT_FALSE(bad.options) << args.back();
         EXPECT_FALSE(bad.error.empty());
     }
-    const std::vector<std::string> ports = {"--user", "1", "--password", "x", "--media-ports", "20000"};
+    const std::vector<std::string> ports = {"--user",        "1",    "--password", "x",
+                                            "--media-ports", "20000"};
     EXPECT_EQ(parseHeadlessOptions(ports).options->mediaPorts.last, 20900);
 }
 
@@ -182,7 +187,8 @@ TEST(TableDump, DescribesWhatChangedBetweenTwoSnapshots) {
 }
 
 TEST(ConsoleText, ShowsGbkAsOneUtf8Line) {
-    EXPECT_EQ(consoleText(jov::text::utf8ToGbk("系统消息：您先前选定的会议主持候选人已经离开会议\r\n请再次选定\r\n")),
+    EXPECT_EQ(consoleText(jov::text::utf8ToGbk(
+                  "系统消息：您先前选定的会议主持候选人已经离开会议\r\n请再次选定\r\n")),
               "系统消息：您先前选定的会议主持候选人已经离开会议 / 请再次选定");
     EXPECT_EQ(consoleText(jov::text::utf8ToGbk("ID:   10001 姓名:      张伟 给您留言\r\b你好")),
               "ID:   10001 姓名:      张伟 给您留言 /  你好");
@@ -198,7 +204,8 @@ TEST(RecordingReport, MeasuresTheVoiceAndItsLevel) {
     EXPECT_DOUBLE_EQ(r.voiceSeconds, 0.48);
     EXPECT_NEAR(r.levelDbfs, -6.02, 0.01);
     EXPECT_EQ(reportLine(r), "heard 2.00 s, voice in 0.48 s, level -6.0 dBFS");
-    EXPECT_EQ(reportLine(describeRecording(std::vector<int16_t>(800, 3))), "heard 0.10 s, no voice");
+    EXPECT_EQ(reportLine(describeRecording(std::vector<int16_t>(800, 3))),
+              "heard 0.10 s, no voice");
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ std::optional<std::string> HeadlessProcess::waitFor(
         for (; next < lines_.size(); ++next) {
             if (match(lines_[next])) return lines_[next];
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= 0ms) return std::nullopt;
         if (!pump(std::min<std::chrono::milliseconds>(left, 100ms)) && reap()) {
             // A process that ended prints nothing more.
@@ -180,7 +181,8 @@ std::optional<std::string> HeadlessProcess::waitFor(
 
 std::optional<std::string> HeadlessProcess::waitForPrefix(const std::string& prefix, size_t from,
                                                           std::chrono::milliseconds timeout) {
-    return waitFor([&](const std::string& line) { return line.starts_with(prefix); }, from, timeout);
+    return waitFor([&](const std::string& line) { return line.starts_with(prefix); }, from,
+                   timeout);
 }
 
 bool HeadlessProcess::printed(const std::string& prefix, size_t from) {
@@ -228,7 +230,8 @@ std::string HeadlessProcess::transcript() {
     out << "---- " << name_ << " printed:\n";
     for (const auto& line : lines_) out << "  " << line << "\n";
     std::ifstream errors(errorPath_);
-    const std::string err((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    const std::string err((std::istreambuf_iterator<char>(errors)),
+                          std::istreambuf_iterator<char>());
     if (!err.empty()) out << "---- " << name_ << " stderr:\n" << err;
     return out.str();
 }

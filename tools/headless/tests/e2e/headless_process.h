@@ -40,8 +40,7 @@ class HeadlessProcess {
     size_t mark();
     // The first line at or after `from` that satisfies `match`; nothing after the time-out.
     std::optional<std::string> waitFor(const std::function<bool(const std::string&)>& match,
-                                       size_t from = 0,
-                                       std::chrono::milliseconds timeout = 20s);
+                                       size_t from = 0, std::chrono::milliseconds timeout = 20s);
     std::optional<std::string> waitForPrefix(const std::string& prefix, size_t from = 0,
                                              std::chrono::milliseconds timeout = 20s);
     // Whether a line with this prefix was printed at or after `from` (no waiting).

@@ -90,9 +90,10 @@ TEST_F(MeetingEndToEnd, LoginRefusalsAskWhetherToRetryAndAWrongPasswordCanBeCorr
     agree("an ID in use refused");
 
     // No server there: the connection question, answered no.
-    HeadlessProcess& nowhere = world.start(
-        kLi, {"--port", "1", "--answer", "连接到服务器有误=no"}, false, {}, "10003 nowhere");
-    EXPECT_TRUE(nowhere.waitForPrefix("prompt [JOV] 连接到服务器有误，请检查您的服务器地址，继续尝试吗? -> no"))
+    HeadlessProcess& nowhere = world.start(kLi, {"--port", "1", "--answer", "连接到服务器有误=no"},
+                                           false, {}, "10003 nowhere");
+    EXPECT_TRUE(nowhere.waitForPrefix(
+        "prompt [JOV] 连接到服务器有误，请检查您的服务器地址，继续尝试吗? -> no"))
         << nowhere.transcript();
     EXPECT_EQ(nowhere.wait(), 3);
     world.forget("10003 nowhere");
@@ -233,18 +234,23 @@ TEST_F(MeetingEndToEnd, ChatReachesTheWholeMeetingOrOnlyTheChosenMembers) {
     const size_t wang = world[kWang].mark(), li = world[kLi].mark(), liu = world[kLiu].mark();
     world[kZhang].send("chat 大家好，开会了");
     const auto toWang = [&](const std::string& line) {
-        return line.starts_with("chat ") && contains(line, "张伟") && contains(line, "大家好，开会了");
+        return line.starts_with("chat ") && contains(line, "张伟") &&
+               contains(line, "大家好，开会了");
     };
     ASSERT_TRUE(world[kWang].waitFor(toWang, wang)) << world[kWang].transcript();
     ASSERT_TRUE(world[kLi].waitFor(toWang, li)) << world[kLi].transcript();
 
     world[kZhang].send("chatto 10002 只告诉王芳");
     world[kZhang].send("chat 第二件事");  // everyone gets this after the private line
-    ASSERT_TRUE(world[kWang].waitFor([](const std::string& l) { return contains(l, "只告诉王芳"); }, wang));
-    ASSERT_TRUE(world[kLi].waitFor([](const std::string& l) { return contains(l, "第二件事"); }, li));
-    EXPECT_FALSE(world[kLi].waitFor([](const std::string& l) { return contains(l, "只告诉王芳"); }, li, 0ms));
+    ASSERT_TRUE(
+        world[kWang].waitFor([](const std::string& l) { return contains(l, "只告诉王芳"); }, wang));
+    ASSERT_TRUE(
+        world[kLi].waitFor([](const std::string& l) { return contains(l, "第二件事"); }, li));
+    EXPECT_FALSE(world[kLi].waitFor([](const std::string& l) { return contains(l, "只告诉王芳"); },
+                                    li, 0ms));
     // Someone outside the meeting hears nothing of it.
-    EXPECT_FALSE(world[kLiu].waitFor([](const std::string& l) { return l.starts_with("chat "); }, liu, 0ms));
+    EXPECT_FALSE(
+        world[kLiu].waitFor([](const std::string& l) { return l.starts_with("chat "); }, liu, 0ms));
     agree("chat");
 }
 

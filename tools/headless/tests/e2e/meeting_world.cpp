@@ -77,14 +77,16 @@ std::vector<std::string> disagreements(const Truth& truth, const ClientState& c,
         out.push_back("online " + show(c.online) + " != truth " + show(truth.online));
     }
     std::vector<std::string> rooms;
-    for (const auto& room : truth.rooms) rooms.push_back(room.name + "|" + room.host + "|" + room.hostName);
+    for (const auto& room : truth.rooms)
+        rooms.push_back(room.name + "|" + room.host + "|" + room.hostName);
     if (std::multiset<std::string>(c.rooms.begin(), c.rooms.end()) !=
         std::multiset<std::string>(rooms.begin(), rooms.end())) {
         out.push_back("rooms " + show(c.rooms) + " != truth " + show(rooms));
     }
     const Truth::Room* meeting = nullptr;
     for (const auto& room : truth.rooms) {
-        if (room.host == id || std::find(room.members.begin(), room.members.end(), id) != room.members.end()) {
+        if (room.host == id ||
+            std::find(room.members.begin(), room.members.end(), id) != room.members.end()) {
             meeting = &room;
         }
     }
@@ -142,7 +144,8 @@ HeadlessProcess& MeetingWorld::start(const std::string& id, const std::vector<st
                                      bool waitReady, const std::vector<std::string>& environment,
                                      std::string label) {
     std::vector<std::string> arguments = clientOptions(id);
-    if (std::none_of(extra.begin(), extra.end(), [](const std::string& a) { return a == "--password"; })) {
+    if (std::none_of(extra.begin(), extra.end(),
+                     [](const std::string& a) { return a == "--password"; })) {
         arguments.insert(arguments.end(), {"--password", "demo"});
     }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -150,7 +153,8 @@ HeadlessProcess& MeetingWorld::start(const std::string& id, const std::vector<st
     Client& client = clients_[label];
     client.process.reset();  // one of the same label that ended
     client.id = id;
-    client.process = std::make_unique<HeadlessProcess>(label + " " + demoName(id), arguments, environment);
+    client.process =
+        std::make_unique<HeadlessProcess>(label + " " + demoName(id), arguments, environment);
     if (waitReady) {
         EXPECT_TRUE(client.process->waitForPrefix("ready", 0, 30s))
             << client.process->transcript() << serverLog();

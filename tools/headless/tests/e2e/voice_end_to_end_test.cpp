@@ -24,9 +24,9 @@ constexpr size_t kBlock = 320;  // 40 ms, one datagram
 // detector, reset, picks the blocks of the file, and the encoder and the listener's new decoder
 // code exactly those in order.
 struct CodecPath {
-    std::vector<size_t> sentAt;                  // sample offset of every block sent
-    std::vector<std::vector<int16_t>> decoded;   // what the listener decodes of each
-    std::vector<int16_t> timeline;               // the decoded blocks at their places
+    std::vector<size_t> sentAt;                 // sample offset of every block sent
+    std::vector<std::vector<int16_t>> decoded;  // what the listener decodes of each
+    std::vector<int16_t> timeline;              // the decoded blocks at their places
 };
 
 CodecPath codecOnly(const std::vector<int16_t>& microphone) {
@@ -56,13 +56,15 @@ CodecPath codecOnly(const std::vector<int16_t>& microphone) {
 
 // Finds the decoded blocks in the recording, in order, and puts each back at its place on the
 // microphone's time line. Returns how many were found bit-exact.
-size_t align(const CodecPath& path, const std::vector<int16_t>& heard, std::vector<int16_t>& aligned) {
+size_t align(const CodecPath& path, const std::vector<int16_t>& heard,
+             std::vector<int16_t>& aligned) {
     size_t next = 0, found = 0;
     for (size_t k = 0; k < path.decoded.size(); ++k) {
         const auto& block = path.decoded[k];
         for (size_t j = next; j + kBlock <= heard.size(); ++j) {
             if (std::equal(block.begin(), block.end(), heard.begin() + static_cast<long>(j))) {
-                std::copy(block.begin(), block.end(), aligned.begin() + static_cast<long>(path.sentAt[k]));
+                std::copy(block.begin(), block.end(),
+                          aligned.begin() + static_cast<long>(path.sentAt[k]));
                 next = j + kBlock;
                 ++found;
                 break;
@@ -74,9 +76,11 @@ size_t align(const CodecPath& path, const std::vector<int16_t>& heard, std::vect
 
 TEST(VoiceEndToEnd, WhatOneMemberSaysIsHeardByTheOther) {
     MeetingWorld world;
-    const fs::path heardPath = fs::temp_directory_path() / ("jov_voice_" + std::to_string(::getpid()) + ".wav");
+    const fs::path heardPath =
+        fs::temp_directory_path() / ("jov_voice_" + std::to_string(::getpid()) + ".wav");
     HeadlessProcess& zhang = world.start("10001", {"--create", "周会", "--applications", "accept"});
-    HeadlessProcess& wang = world.start("10002", {"--apply", "10001", "--record", heardPath.string()});
+    HeadlessProcess& wang =
+        world.start("10002", {"--apply", "10001", "--record", heardPath.string()});
     ASSERT_TRUE(wang.waitForPrefix("role 3 host 10001")) << wang.transcript();
     ASSERT_TRUE(world.everyoneAgrees("王芳 joined: both wired"));
 
@@ -115,8 +119,8 @@ TEST(VoiceEndToEnd, WhatOneMemberSaysIsHeardByTheOther) {
     EXPECT_EQ(throughMeeting.lag, codecAlone.lag);
     std::cout << "blocks sent " << path.decoded.size() << ", heard bit-exact " << found
               << "; segmental SNR through the meeting " << throughMeeting.segmentalDb
-              << " dB, codec alone " << codecAlone.segmentalDb << " dB (delay "
-              << codecAlone.lag << " samples)\n";
+              << " dB, codec alone " << codecAlone.segmentalDb << " dB (delay " << codecAlone.lag
+              << " samples)\n";
     if (!HasFailure()) fs::remove(heardPath);
 }
 
