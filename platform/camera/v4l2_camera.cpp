@@ -1,0 +1,227 @@
+// Capture from /dev/video<n> through libv4l2, which converts whatever the device delivers into
+// 24-bit BGR. Memory-mapped streaming on a thread that waits for frames 60 ms at a time so that
+// stop() is prompt.
+#include <fcntl.h>
+#include <libv4l2.h>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera.h"
+
+namespace jov::camera {
+namespace {
+
+int ioctlRetry(int fd, unsigned long request, void* argument) {
+    int result;
+    do {
+        result = v4l2_ioctl(fd, request, argument);
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+class V4l2Camera final : public Camera {
+public:
+    explicit V4l2Camera(int fd) : fd_(fd) {}
+    ~V4l2Camera() override {
+        stop();
+        v4l2_close(fd_);
+    }
+
+    // Puts the device into BGR at its current size; false when it cannot deliver BGR.
+    bool setUp() {
+        v4l2_capability capability{};
+        if (ioctlRetry(fd_, VIDIOC_QUERYCAP, &capability) < 0) return false;
+        const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS)
+                                  ? capability.device_caps
+                                  : capability.capabilities;
+        if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING)) return false;
+        v4l2_format format{};
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (ioctlRetry(fd_, VIDIOC_G_FMT, &format) < 0) return false;
+        return applyFormat(format.fmt.pix.width, format.fmt.pix.height);
+    }
+
+    Size size() const override {
+        std::lock_guard lock(mutex_);
+        return size_;
+    }
+
+    bool requestSize(Size size) override {
+        std::lock_guard lock(mutex_);
+        if (running_) return false;
+        const Size before = size_;
+        const bool ok = applyFormat(static_cast<uint32_t>(size.width),
+                                    static_cast<uint32_t>(size.height));
+        if (ok && size_ == size) return true;
+        // Refused or adjusted: keep whatever the device has in force now.
+        if (!ok) size_ = before;
+        return false;
+    }
+
+    bool requestFrameInterval(uint32_t microseconds) override {
+        v4l2_streamparm parameters{};
+        parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        parameters.parm.capture.timeperframe.numerator = microseconds;
+        parameters.parm.capture.timeperframe.denominator = 1000000;
+        return ioctlRetry(fd_, VIDIOC_S_PARM, &parameters) == 0;
+    }
+
+    bool start(FrameCallback onFrame) override {
+        std::lock_guard lock(mutex_);
+        if (running_ || !onFrame) return false;
+        if (!mapBuffers()) {
+            unmapBuffers();
+            return false;
+        }
+        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (ioctlRetry(fd_, VIDIOC_STREAMON, &type) < 0) {
+            unmapBuffers();
+            return false;
+        }
+        running_ = true;
+        stopping_ = false;
+        thread_ = std::thread([this, onFrame = std::move(onFrame), size = size_] {
+            run(onFrame, size);
+        });
+        return true;
+    }
+
+    void stop() override {
+        std::thread thread;
+        {
+            std::lock_guard lock(mutex_);
+            if (!running_) return;
+            stopping_ = true;
+            thread = std::move(thread_);
+        }
+        thread.join();
+        std::lock_guard lock(mutex_);
+        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        ioctlRetry(fd_, VIDIOC_STREAMOFF, &type);
+        unmapBuffers();
+        running_ = false;
+    }
+
+private:
+    struct Mapping {
+        void* start = MAP_FAILED;
+        size_t length = 0;
+    };
+
+    bool applyFormat(uint32_t width, uint32_t height) {
+        v4l2_format format{};
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        format.fmt.pix.width = width;
+        format.fmt.pix.height = height;
+        format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+        format.fmt.pix.field = V4L2_FIELD_NONE;
+        if (ioctlRetry(fd_, VIDIOC_S_FMT, &format) < 0) {
+            format = {};
+            format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            if (ioctlRetry(fd_, VIDIOC_G_FMT, &format) < 0) return false;
+        }
+        if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24) return false;
+        size_ = {static_cast<int32_t>(format.fmt.pix.width),
+                 static_cast<int32_t>(format.fmt.pix.height)};
+        stride_ = format.fmt.pix.bytesperline ? format.fmt.pix.bytesperline
+                                              : format.fmt.pix.width * 3;
+        return true;
+    }
+
+    bool mapBuffers() {
+        v4l2_requestbuffers request{};
+        request.count = 4;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        if (ioctlRetry(fd_, VIDIOC_REQBUFS, &request) < 0 || request.count == 0) return false;
+        for (uint32_t i = 0; i < request.count; ++i) {
+            v4l2_buffer buffer{};
+            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buffer.memory = V4L2_MEMORY_MMAP;
+            buffer.index = i;
+            if (ioctlRetry(fd_, VIDIOC_QUERYBUF, &buffer) < 0) return false;
+            Mapping mapping;
+            mapping.length = buffer.length;
+            mapping.start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED,
+                                      fd_, buffer.m.offset);
+            if (mapping.start == MAP_FAILED) return false;
+            mappings_.push_back(mapping);
+            if (ioctlRetry(fd_, VIDIOC_QBUF, &buffer) < 0) return false;
+        }
+        return true;
+    }
+
+    void unmapBuffers() {
+        for (auto& mapping : mappings_) v4l2_munmap(mapping.start, mapping.length);
+        mappings_.clear();
+        v4l2_requestbuffers release{};
+        release.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        release.memory = V4L2_MEMORY_MMAP;
+        ioctlRetry(fd_, VIDIOC_REQBUFS, &release);
+    }
+
+    void run(const FrameCallback& onFrame, Size size) {
+        const size_t rowBytes = static_cast<size_t>(size.width) * 3;
+        std::vector<uint8_t> packed(rowBytes * static_cast<size_t>(size.height));
+        while (!stopping_) {
+            pollfd waiting{fd_, POLLIN, 0};
+            const int ready = poll(&waiting, 1, 60);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            v4l2_buffer buffer{};
+            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buffer.memory = V4L2_MEMORY_MMAP;
+            if (ioctlRetry(fd_, VIDIOC_DQBUF, &buffer) < 0) {
+                if (errno == EAGAIN) continue;
+                break;  // the device went away
+            }
+            const uint32_t captureMs = monotonicMilliseconds();
+            // The last row needs only its own pixels, not a whole stride.
+            const size_t need = static_cast<size_t>(stride_) *
+                                    static_cast<size_t>(size.height - 1) + rowBytes;
+            if (buffer.index < mappings_.size() && buffer.bytesused >= need &&
+                mappings_[buffer.index].length >= need) {
+                const Mapping& mapping = mappings_[buffer.index];
+                const auto* from = static_cast<const uint8_t*>(mapping.start);
+                for (int32_t row = 0; row < size.height; ++row) {
+                    std::memcpy(packed.data() + static_cast<size_t>(row) * rowBytes,
+                                from + static_cast<size_t>(row) * stride_, rowBytes);
+                }
+                onFrame(Frame{packed.data(), packed.size(), size, captureMs});
+            }
+            ioctlRetry(fd_, VIDIOC_QBUF, &buffer);
+        }
+    }
+
+    const int fd_;
+    mutable std::mutex mutex_;
+    Size size_;
+    uint32_t stride_ = 0;
+    std::vector<Mapping> mappings_;
+    bool running_ = false;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Camera> openV4l2Camera(int driverNumber) {
+    if (driverNumber < 0) return nullptr;
+    const std::string path = "/dev/video" + std::to_string(driverNumber);
+    const int fd = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    auto camera = std::make_unique<V4l2Camera>(fd);
+    if (!camera->setUp()) return nullptr;
+    return camera;
+}
+
+}  // namespace jov::camera

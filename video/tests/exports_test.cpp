@@ -1,0 +1,66 @@
+// The library's C functions as the client calls them, against the process-wide engine.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+
+#include "platform/camera/test_pattern.h"
+#include "platform/window/testing/recording_window.h"
+#include "udp_test_socket.h"
+#include "wvvideo.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using jov::video::testing::UdpTestSocket;
+
+TEST(WvvideoExports, EndpointsAreKeyedAndLimitedTo16) {
+    UdpTestSocket own, peer;
+    const auto address = static_cast<int32_t>(inet_addr("127.0.0.1"));
+    for (uint32_t key = 1; key <= 16; ++key) {
+        ASSERT_EQ(AddEndpoint(key, own.fd(), address, peer.port(), nullptr, 0, 0, 128, 100, 1), 1);
+    }
+    EXPECT_EQ(AddEndpoint(17, own.fd(), address, peer.port(), nullptr, 0, 0, 128, 100, 1), 0);
+    EXPECT_EQ(AddEndpoint(5, own.fd(), address, peer.port(), nullptr, 0, 0, 128, 100, 1), 0);
+    SetEndPointWindow(99, nullptr, 0, 0, 1, 1, 1);  // unknown keys: nothing happens
+    Pause(99);
+    Continue(99);
+    EXPECT_EQ(ReleaseEndpoint(5), 1);
+    EXPECT_EQ(ReleaseEndpoint(5), 0);
+    EXPECT_EQ(AddEndpoint(17, own.fd(), address, peer.port(), nullptr, 0, 0, 128, 100, 1), 1);
+    ReleaseAll();
+    EXPECT_EQ(ReleaseEndpoint(17), 0);
+}
+
+TEST(WvvideoExports, ScreenAndSecondFrontEndAnswerAsDocumented) {
+    EXPECT_EQ(InitScreen(), 1);
+    UnitScreen();
+    EXPECT_EQ(InitScreen(), 1);
+    EXPECT_EQ(DSInitVideo(nullptr, 0, 0, 128, 100, 1, 0), 0);
+    DSStopTrans(0);
+    DSUnloadVideo();
+    VFWStopTrans(0);  // without a start: closes nothing
+}
+
+TEST(WvvideoExports, CaptureFollowsTheCameraSetting) {
+    setenv("JOV_CAMERA", "none", 1);
+    jov::testing::RecordingWindow window;
+    EXPECT_EQ(VFWInitVideo(window.handle(), 13, 45, 128, 100, 1, 0), 0);
+
+    setenv("JOV_CAMERA", "synthetic", 1);
+    ASSERT_EQ(VFWInitVideo(window.handle(), 13, 45, 128, 100, 1, 0), 1);
+    ASSERT_TRUE(window.waitFor([](const auto& w) { return w.drawCount() >= 3; }, 20s));
+    const auto draw = window.draws().back();
+    EXPECT_EQ(draw.pictureWidth, 176);  // size code 1
+    EXPECT_EQ(draw.pictureHeight, 144);
+    EXPECT_TRUE(jov::camera::readTestPattern(draw.pixels, 176, 144).has_value());
+    VFWHide(1);
+    VFWUnloadVideo();
+    const size_t after = window.drawCount();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(window.drawCount(), after);
+    unsetenv("JOV_CAMERA");
+}
+
+}  // namespace
