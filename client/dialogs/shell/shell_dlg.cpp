@@ -88,9 +88,9 @@ void CShellDlg::closeEvent(QCloseEvent* event) {
     event->ignore();  // never shown; the program ends through the teardown
 }
 
-std::unique_ptr<jovmenu::JMenu> CShellDlg::buildTrayMenu() {
+std::unique_ptr<jovmenu::JMenu> CShellDlg::buildTrayMenu(bool withAbout) {
     auto menu = std::make_unique<jovmenu::JMenu>();
-    menu->SetTotalItems(kTrayItemCount);
+    menu->SetTotalItems(kTrayItemCount + (withAbout ? 2 : 0));
     menu->SetMenuBitmap(QPixmap(QStringLiteral(":/jov/menu_side_tray.png")));
     menu->SetBitmapDimension(QSize(20, 239));
     menu->SetExtensionColor(0x0A0A0A);
@@ -108,6 +108,14 @@ std::unique_ptr<jovmenu::JMenu> CShellDlg::buildTrayMenu() {
         }
         menu->InsertOwnerDrawnMenuItem(static_cast<int>(entry.command), item, 1);
     }
+    if (withAbout) {
+        jovmenu::JMenuItemData separator, about;
+        separator.SetSeperator(1);
+        about.SetItemIcon(icon);
+        about.SetItemText(QString::fromUtf8(kAboutText));
+        menu->InsertOwnerDrawnMenuItem(static_cast<int>(ShellCommand::Separator), separator, 1);
+        menu->InsertOwnerDrawnMenuItem(static_cast<int>(ShellCommand::About), about, 1);
+    }
     return menu;
 }
 
@@ -120,7 +128,9 @@ void CShellDlg::showTrayMenu(const QPoint& at) {
 void CShellDlg::showSystemMenu(const QPoint& at) {
     if (tray_ == nullptr) {
         // No notification area: the tray's menu is offered here, so nothing is out of reach.
-        showTrayMenu(at);
+        const auto menu = buildTrayMenu(true);
+        const int chosen = runMenu_(*menu, at);
+        if (chosen != 0) runCommand(chosen);
         return;
     }
     QMenu menu;
@@ -138,6 +148,9 @@ void CShellDlg::onTrayActivated(QSystemTrayIcon::ActivationReason reason) {
 
 void CShellDlg::runCommand(int command) {
     switch (static_cast<ShellCommand>(command)) {
+        case ShellCommand::About:
+            showAbout();
+            break;
         case ShellCommand::Exit:
             if (services_.userExit) services_.userExit();
             break;

@@ -21,6 +21,7 @@ namespace jov::client {
 
 // Commands of the tray menu.
 enum class ShellCommand : int {
+    About = 16,  // the system menu's entry
     Exit = 1035,
     Separator = 1036,
     ShowOrHide = 1037,
@@ -64,8 +65,9 @@ class CShellDlg : public QDialog {
     QSystemTrayIcon* trayIcon() { return tray_; }
 
     // The tray menu as it is shown now: 13 items in table order, the last one "隐藏" while the
-    // conference window is visible and "显示" otherwise.
-    std::unique_ptr<jovmenu::JMenu> buildTrayMenu();
+    // conference window is visible and "显示" otherwise. Where it stands in for the tray, a
+    // separator and the About entry follow.
+    std::unique_ptr<jovmenu::JMenu> buildTrayMenu(bool withAbout = false);
     // Shows the tray menu at a screen position and runs the chosen command.
     void showTrayMenu(const QPoint& at);
     void runCommand(int command);

@@ -78,6 +78,13 @@ TEST(ShellDialog, TrayMenuInTableOrderWithTheLastEntryFollowingVisibility) {
     EXPECT_TRUE(f.w.window.isVisible());
     EXPECT_EQ(f.menuTexts().back(), QStringLiteral("隐藏"));
 
+    // A left click on the icon toggles the same way.
+    ASSERT_TRUE(f.shell->hasTrayIcon());
+    emit f.shell->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(f.w.window.isVisible());
+    emit f.shell->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(f.w.window.isVisible());
+
     // Showing a minimised window restores it.
     f.w.window.hide();
     f.w.window.showMinimized();
@@ -116,8 +123,15 @@ TEST(ShellDialog, WithoutANotificationAreaTheWindowMinimisesAndItsTitleOffersThe
     ShellFixture f(false);
     ASSERT_FALSE(f.shell->hasTrayIcon());
     int menus = 0;
+    int about = 0;
+    f.shell->setModalRunner([&](QDialog&) { ++about; });
     f.shell->setMenuRunner([&](jovmenu::JMenu& menu, const QPoint&) {
-        menus += menu.actions().size() == 13 ? 1 : 100;
+        // The tray's 13 entries, then a separator and the About entry.
+        const auto actions = menu.actions();
+        EXPECT_EQ(actions.size(), 15);
+        EXPECT_EQ(actions.at(12)->text(), QStringLiteral("隐藏"));
+        EXPECT_EQ(actions.at(14)->text(), QStringLiteral("关于 JOV(&A)..."));
+        ++menus;
         return 1037;
     });
     QContextMenuEvent onTitle(QContextMenuEvent::Mouse, QPoint(300, 10),
@@ -128,6 +142,8 @@ TEST(ShellDialog, WithoutANotificationAreaTheWindowMinimisesAndItsTitleOffersThe
     EXPECT_TRUE(f.w.window.isVisible());
     f.shell->runCommand(1037);
     EXPECT_FALSE(f.w.window.isMinimized());
+    f.shell->runCommand(16);
+    EXPECT_EQ(about, 1);
 }
 
 TEST(ShellDialog, AboutBox) {
