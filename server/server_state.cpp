@@ -152,6 +152,11 @@ bool ServerState::isLoggedIn(SessionId session) const {
     return found != sessions_.end() && found->second.user != 0;
 }
 
+bool ServerState::hasWindow(SessionId session) const {
+    const auto found = sessions_.find(session);
+    return found != sessions_.end() && found->second.user != 0 && found->second.gotOnlineList;
+}
+
 // ---- login ----
 
 std::optional<std::string> ServerState::passwordHashOf(int32_t userNumber) {

@@ -80,6 +80,9 @@ class ServerState {
     bool hasWaits() const { return !waits_.empty(); }
 
     bool isLoggedIn(SessionId session) const;
+    // Logged in, and his window has asked for the online list: the usual 60-second silence
+    // rule applies only then (before it, the client sends no keep-alive).
+    bool hasWindow(SessionId session) const;
     ServerSnapshot snapshot() const;
     // Changes whenever the snapshot may have changed.
     uint64_t version() const { return version_; }

@@ -1,0 +1,222 @@
+// The meeting server on the network.
+#include "server/meeting_service.h"
+
+#include <QNetworkDatagram>
+#include <QPointer>
+
+#include <fstream>
+#include <filesystem>
+
+#include "client/session/link_rules.h"
+#include "server/log_text.h"
+#include "server/state_dump.h"
+
+namespace jov::server {
+
+namespace proto = jov::protocol;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+// Before its window exists a logged-in client sends nothing (it may be reading its stored
+// messages), so it is given longer than the keep-alive rule allows a running client.
+constexpr auto kSilenceBeforeWindow = std::chrono::minutes(10);
+constexpr int kUdpReceiveBuffer = 1024 * 1024;
+
+}  // namespace
+
+MeetingService::MeetingService(const ServerOptions& options, AccountStore& store,
+                               const Clock& clock, Logger log, QObject* parent)
+    : QObject(parent),
+      options_(options),
+      store_(store),
+      log_(std::move(log)),
+      state_(store, clock, log_,
+             ServerState::Settings{std::chrono::milliseconds(options.endpointWaitMs)}) {
+    verifiers_.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4)));
+    connect(&tcp_, &QTcpServer::newConnection, this, &MeetingService::onNewConnection);
+    connect(&udp_, &QUdpSocket::readyRead, this, &MeetingService::onDatagrams);
+    connect(&waitTimer_, &QTimer::timeout, this, [this] {
+        if (state_.hasWaits()) deliver(state_.expireWaits());
+    });
+    connect(&idleTimer_, &QTimer::timeout, this, &MeetingService::sweepIdle);
+}
+
+MeetingService::~MeetingService() {
+    stop();
+    verifiers_.waitForDone();
+}
+
+void MeetingService::log(const std::string& line) const {
+    if (log_) log_(line);
+}
+
+bool MeetingService::start() {
+    const QHostAddress address(QString::fromStdString(options_.listenAddress));
+    if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        log("cannot listen on '" + options_.listenAddress + "': not an IPv4 address");
+        return false;
+    }
+    tcp_.setMaxPendingConnections(256);
+    if (!tcp_.listen(address, options_.tcpPort)) {
+        log("cannot listen on TCP " + options_.listenAddress + ":" +
+            std::to_string(options_.tcpPort) + ": " + tcp_.errorString().toStdString());
+        return false;
+    }
+    if (!udp_.bind(address, options_.udpPort)) {
+        log("cannot bind UDP " + options_.listenAddress + ":" + std::to_string(options_.udpPort) +
+            ": " + udp_.errorString().toStdString());
+        tcp_.close();
+        return false;
+    }
+    udp_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kUdpReceiveBuffer);
+    waitTimer_.start(200);
+    idleTimer_.start(1000);
+    log("listening on " + options_.listenAddress + " TCP " + std::to_string(tcpPort()) +
+        " and UDP " + std::to_string(udpPort()));
+    writeStateFile();
+    return true;
+}
+
+void MeetingService::stop() {
+    waitTimer_.stop();
+    idleTimer_.stop();
+    tcp_.close();
+    udp_.close();
+    auto connections = std::move(connections_);
+    connections_.clear();
+    for (auto& [session, connection] : connections) {
+        connection->disconnect(this);
+        delete connection;
+    }
+}
+
+void MeetingService::onNewConnection() {
+    while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
+        const SessionId session = nextSession_++;
+        ClientConnection::Events events{
+            [this](SessionId s, const proto::ClientRequest& r) { onRequest(s, r); },
+            [this](SessionId s, const std::string& reason) { onClosed(s, reason); }, log_};
+        auto* connection = new ClientConnection(socket, session, std::move(events), this);
+        connections_[session] = connection;
+        state_.open(session, connection->peer());
+        log("connection " + std::to_string(session) + " from " + connection->peer() + ":" +
+            std::to_string(socket->peerPort()));
+    }
+}
+
+void MeetingService::onClosed(SessionId session, const std::string& reason) {
+    const auto found = connections_.find(session);
+    if (found == connections_.end()) return;
+    ClientConnection* connection = found->second;
+    connections_.erase(found);
+    log("connection " + std::to_string(session) + " closed: " + reason);
+    connection->deleteLater();
+    deliver(state_.close(session));
+}
+
+void MeetingService::onRequest(SessionId session, const proto::ClientRequest& request) {
+    if (const auto* login = std::get_if<proto::LoginRequest>(&request)) {
+        startLogin(session, *login);
+        return;
+    }
+    deliver(state_.handle(session, request));
+}
+
+void MeetingService::startLogin(SessionId session, const proto::LoginRequest& login) {
+    if (state_.isLoggedIn(session)) {
+        log("session " + std::to_string(session) + ": login while logged in, ignored");
+        return;
+    }
+    const auto hash = state_.passwordHashOf(login.userNumber);
+    if (!hash) {
+        deliver(state_.finishLogin(session, login.userNumber, false));
+        return;
+    }
+    connections_.at(session)->hold();
+    QPointer<MeetingService> self(this);
+    verifiers_.start([self, session, number = login.userNumber, hash = *hash,
+                      password = login.password] {
+        const bool ok = passwordMatches(hash, password);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, session, number, ok] {
+                if (self) self->finishLogin(session, number, ok);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MeetingService::finishLogin(SessionId session, int32_t userNumber, bool passwordOk) {
+    const auto found = connections_.find(session);
+    if (found == connections_.end()) return;  // gone while its password was checked
+    deliver(state_.finishLogin(session, userNumber, passwordOk));
+    const auto still = connections_.find(session);
+    if (still != connections_.end()) still->second->release();
+}
+
+void MeetingService::onDatagrams() {
+    while (udp_.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = udp_.receiveDatagram(64);
+        const QByteArray data = datagram.data();
+        const auto announcement = proto::readPortAnnouncement(std::span<const uint8_t>(
+            reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())));
+        bool isV4 = false;
+        const quint32 v4 = datagram.senderAddress().toIPv4Address(&isV4);
+        if (!announcement || !isV4) {
+            const auto now = SteadyClock::now();
+            if (now - lastDatagramLog_ >= std::chrono::seconds(10)) {
+                lastDatagramLog_ = now;
+                log("unreadable UDP datagram of " + std::to_string(data.size()) + " bytes from " +
+                    datagram.senderAddress().toString().toStdString() + ", dropped");
+            }
+            continue;
+        }
+        deliver(state_.announce(*announcement, QHostAddress(v4).toString().toStdString(),
+                                static_cast<uint16_t>(datagram.senderPort())));
+    }
+}
+
+void MeetingService::sweepIdle() {
+    const auto now = SteadyClock::now();
+    std::vector<SessionId> silent;
+    for (const auto& [session, connection] : connections_) {
+        const bool waitingForWindow = state_.isLoggedIn(session) && !state_.hasWindow(session);
+        const auto allowed = waitingForWindow
+                                 ? std::chrono::duration_cast<std::chrono::seconds>(kSilenceBeforeWindow)
+                                 : std::chrono::seconds(options_.idleTimeoutSeconds);
+        if (!connection->holding() && now - connection->lastHeard() > allowed) {
+            silent.push_back(session);
+        }
+    }
+    for (SessionId session : silent) {
+        const auto found = connections_.find(session);
+        if (found != connections_.end()) {
+            found->second->drop("silent for too long (no command, no keep-alive)");
+        }
+    }
+}
+
+void MeetingService::deliver(const Deliveries& deliveries) {
+    for (const Delivery& delivery : deliveries) {
+        const auto found = connections_.find(delivery.to);
+        if (found != connections_.end()) found->second->send(delivery.command);
+    }
+    writeStateFile();
+}
+
+void MeetingService::writeStateFile() {
+    if (!options_.stateFile || state_.version() == writtenVersion_) return;
+    writtenVersion_ = state_.version();
+    // Written aside and renamed, so a reader never sees half a file.
+    const std::string temporary = *options_.stateFile + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << describeSnapshot(state_.snapshot(), writtenVersion_);
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, *options_.stateFile, error);
+    if (error) log("cannot write the state file: " + error.message());
+}
+
+}  // namespace jov::server
