@@ -33,7 +33,8 @@ ClientConnection::ClientConnection(QTcpSocket* socket, SessionId session, Events
       socket_(socket),
       session_(session),
       events_(std::move(events)),
-      lastHeard_(Clock::now()),
+      connectedAt_(Clock::now()),
+      lastHeard_(connectedAt_),
       garbageAllowance_(kGarbageAllowance),
       garbageChecked_(Clock::now()) {
     socket_->setParent(this);

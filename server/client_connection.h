@@ -45,6 +45,7 @@ class ClientConnection : public QObject {
     bool holding() const { return held_; }
     // When a command last arrived (any command, the keep-alive too).
     std::chrono::steady_clock::time_point lastHeard() const { return lastHeard_; }
+    std::chrono::steady_clock::time_point connectedAt() const { return connectedAt_; }
 
   private:
     void onReadable();
@@ -61,6 +62,7 @@ class ClientConnection : public QObject {
     std::deque<protocol::ClientRequest> heldRequests_;
     bool held_ = false;
     bool closed_ = false;
+    std::chrono::steady_clock::time_point connectedAt_;
     std::chrono::steady_clock::time_point lastHeard_;
     // Garbage allowance: a few unreadable commands are forgiven, a stream of them is not.
     double garbageAllowance_;

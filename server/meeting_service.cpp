@@ -57,7 +57,10 @@ bool MeetingService::start() {
         log("cannot listen on '" + options_.listenAddress + "': not an IPv4 address");
         return false;
     }
-    tcp_.setMaxPendingConnections(256);
+    // Many clients may connect at once (a restart, a load test): a short listen queue would
+    // drop their first connection attempts and cost each a second.
+    tcp_.setListenBacklogSize(1024);
+    tcp_.setMaxPendingConnections(1024);
     if (!tcp_.listen(address, options_.tcpPort)) {
         log("cannot listen on TCP " + options_.listenAddress + ":" +
             std::to_string(options_.tcpPort) + ": " + tcp_.errorString().toStdString());
@@ -179,21 +182,26 @@ void MeetingService::onDatagrams() {
 
 void MeetingService::sweepIdle() {
     const auto now = SteadyClock::now();
-    std::vector<SessionId> silent;
+    const auto timeout = std::chrono::seconds(options_.idleTimeoutSeconds);
+    std::vector<std::pair<SessionId, std::string>> expired;
     for (const auto& [session, connection] : connections_) {
-        const bool waitingForWindow = state_.isLoggedIn(session) && !state_.hasWindow(session);
-        const auto allowed = waitingForWindow
-                                 ? std::chrono::duration_cast<std::chrono::seconds>(kSilenceBeforeWindow)
-                                 : std::chrono::seconds(options_.idleTimeoutSeconds);
-        if (!connection->holding() && now - connection->lastHeard() > allowed) {
-            silent.push_back(session);
+        if (connection->holding()) continue;  // its password is being checked
+        if (!state_.isLoggedIn(session)) {
+            // Keep-alives do not keep a connection that never logs in.
+            if (now - connection->connectedAt() > timeout) {
+                expired.emplace_back(session, "did not log in in time");
+            }
+        } else if (!state_.hasWindow(session)) {
+            if (now - connection->lastHeard() > kSilenceBeforeWindow) {
+                expired.emplace_back(session, "silent for too long after its login");
+            }
+        } else if (now - connection->lastHeard() > timeout) {
+            expired.emplace_back(session, "silent for too long (no command, no keep-alive)");
         }
     }
-    for (SessionId session : silent) {
+    for (const auto& [session, reason] : expired) {
         const auto found = connections_.find(session);
-        if (found != connections_.end()) {
-            found->second->drop("silent for too long (no command, no keep-alive)");
-        }
+        if (found != connections_.end()) found->second->drop(reason);
     }
 }
 
