@@ -35,6 +35,10 @@ int addUser(const ServerOptions& options, AccountStore& store, std::istream& in,
         err << "jov-server: " << name.problem << "\n";
         return 2;
     }
+    if (store.findAccount(*id)) {
+        err << "jov-server: user " << *id << " exists already\n";
+        return 1;
+    }
     const CheckedText password = passwordFromUtf8(passwordArgument(options, 2, in));
     if (!password.ok) {
         err << "jov-server: " << password.problem << "\n";
@@ -54,6 +58,10 @@ int setPassword(const ServerOptions& options, AccountStore& store, std::istream&
     if (!id) {
         err << "jov-server: the user ID must be a number from 1 to 99999999\n";
         return 2;
+    }
+    if (!store.findAccount(*id)) {
+        err << "jov-server: there is no user " << *id << "\n";
+        return 1;
     }
     const CheckedText password = passwordFromUtf8(passwordArgument(options, 1, in));
     if (!password.ok) {

@@ -70,48 +70,42 @@ void ClientConnection::drop(const std::string& reason) {
 
 void ClientConnection::onReadable() {
     while (!closed_ && socket_->bytesAvailable() > 0) {
-        // One read is split on its own (a bare 15 ends at the end of its read); only the start
-        // of a command that has not fully arrived is kept in front of the next.
         const QByteArray read = socket_->read(kReadBufferBytes);
         if (read.isEmpty()) break;
-        input_.append(read.constData(), static_cast<size_t>(read.size()));
-        const proto::ClientStreamSplit split = proto::splitClientCommands(input_);
-        for (const proto::ClientFrame& frame : split.frames) {
-            if (closed_) return;
-            handleFrame(frame);
-        }
-        if (closed_) return;
-        input_.erase(0, split.consumed);
+        input_.feed(std::string_view(read.constData(), static_cast<size_t>(read.size())),
+                    [this](const std::optional<proto::ClientRequest>& request, std::string_view raw) {
+                        return handleCommand(request, raw);
+                    });
     }
 }
 
-void ClientConnection::handleFrame(const proto::ClientFrame& frame) {
-    std::optional<proto::ClientRequest> request;
-    if (frame.kind == proto::FrameKind::Command) request = proto::parseClientCommand(frame.bytes);
+bool ClientConnection::handleCommand(const std::optional<proto::ClientRequest>& request,
+                                     std::string_view raw) {
+    if (closed_) return false;
     if (!request) {
         const auto now = Clock::now();
         const double minutes = std::chrono::duration<double>(now - garbageChecked_).count() / 60;
         garbageChecked_ = now;
-        garbageAllowance_ = std::min(kGarbageAllowance, garbageAllowance_ + minutes * kGarbagePerMinute);
-        garbageAllowance_ -= 1;
+        garbageAllowance_ =
+            std::min(kGarbageAllowance, garbageAllowance_ + minutes * kGarbagePerMinute) - 1;
         if (events_.log) {
             events_.log("session " + std::to_string(session_) + " from " + peer_ +
-                        ": unreadable command dropped: '" + printable(frame.bytes.substr(0, 40)) +
-                        "'");
+                        ": unreadable command dropped: '" + printable(raw.substr(0, 40)) + "'");
         }
         if (garbageAllowance_ < 0) drop("too many unreadable commands");
-        return;
+        return !closed_;
     }
     lastHeard_ = Clock::now();
     if (held_) {
         if (heldRequests_.size() >= 64) {
             drop("too many commands while its login is checked");
-            return;
+            return false;
         }
-        heldRequests_.push_back(std::move(*request));
-        return;
+        heldRequests_.push_back(*request);
+        return true;
     }
     if (events_.request) events_.request(session_, *request);
+    return !closed_;
 }
 
 void ClientConnection::release() {
@@ -132,7 +126,21 @@ void ClientConnection::send(std::string command) {
         drop("does not read what it is sent");
         return;
     }
-    pump();
+    pumpSoon();
+}
+
+void ClientConnection::pumpSoon() {
+    // Commands from all the events of one turn of the event loop go out in one write: a
+    // burst of logins costs each client one write, not one per login.
+    if (pumpScheduled_) return;
+    pumpScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            pumpScheduled_ = false;
+            if (!closed_) pump();
+        },
+        Qt::QueuedConnection);
 }
 
 size_t ClientConnection::unsentBytes() const {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "client/session/client_command_reader.h"
+#include "server/client_input.h"
 #include "server/outbound_queue.h"
 #include "server/server_types.h"
 
@@ -49,8 +50,10 @@ class ClientConnection : public QObject {
 
   private:
     void onReadable();
-    void handleFrame(const protocol::ClientFrame& frame);
+    // False when the connection was closed meanwhile.
+    bool handleCommand(const std::optional<protocol::ClientRequest>& request, std::string_view raw);
     void pump();
+    void pumpSoon();
     void onPaceTimer();
     size_t unsentBytes() const;
 
@@ -58,7 +61,7 @@ class ClientConnection : public QObject {
     SessionId session_;
     Events events_;
     std::string peer_;
-    std::string input_;  // the start of a command that has not fully arrived
+    ClientInput input_;
     std::deque<protocol::ClientRequest> heldRequests_;
     bool held_ = false;
     bool closed_ = false;
@@ -69,6 +72,7 @@ class ClientConnection : public QObject {
     std::chrono::steady_clock::time_point garbageChecked_;
 
     OutboundQueue queue_;
+    bool pumpScheduled_ = false;
     size_t bytesSinceQuiet_ = 0;  // written since the client last had time to read
     std::optional<std::chrono::steady_clock::time_point> drainedSince_;
     QTimer paceTimer_;

@@ -1,5 +1,6 @@
 // jov-server: the meeting server (TCP 7000, UDP 6000) and its admin commands.
 #include <QCoreApplication>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
@@ -20,8 +21,18 @@ namespace {
 
 using namespace jov::server;
 
+// Every client holds a socket: allow as many open files as the system lets this user have.
+void raiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int serve(int argc, char** argv, const ServerOptions& options, AccountStore& store,
           const std::string& databasePath) {
+    raiseFileLimit();
     QCoreApplication app(argc, argv);
     StopSignals stopSignals;
     if (options.demo && !seedDemoAccounts(store, options.demoPassword,

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "client/session/client_commands.h"
+#include "client/session/server_commands.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"
 #include "server/testing/protocol_client.h"
@@ -136,13 +138,29 @@ TEST(ServerOverSockets, ListsLongerThanOneBlockArriveWhole) {
     ASSERT_EQ(users.size(), 52u);
     EXPECT_EQ(users[0].substr(0, 4), "2199");
     EXPECT_EQ(users[0].size(), 4u + 23u * 99u);
-    EXPECT_EQ(users[1], "99/   20100/    L20100");
-    EXPECT_EQ(users[51], "99/   20150/    L20150");
+    // Everyone once: logins finish in the order their passwords are checked.
+    std::set<std::string> ids;
+    const auto list = proto::parseServerCommand(users[0]);
+    ASSERT_TRUE(list.has_value());
+    for (const auto& user : std::get<proto::OnlineUsers>(list->body).users) ids.insert(user.id);
+    for (size_t k = 1; k < users.size(); ++k) {
+        ASSERT_EQ(users[k].substr(0, 3), "99/");
+        ids.insert(users[k].substr(3, 8));
+    }
+    EXPECT_EQ(ids.size(), 150u);
     observer.send(proto::requestRooms());
     const Commands rooms = observer.take(1 + 8);
     ASSERT_EQ(rooms.size(), 9u);
     EXPECT_EQ(rooms[0].substr(0, 4), "2292");
-    EXPECT_EQ(rooms[8], "276/   20100/    L20100/  9/room20100");
+    std::set<std::string> hosts;
+    const auto roomList = proto::parseServerCommand(rooms[0]);
+    ASSERT_TRUE(roomList.has_value());
+    for (const auto& room : std::get<proto::Rooms>(roomList->body).rooms) hosts.insert(room.hostId);
+    for (size_t k = 1; k < rooms.size(); ++k) {
+        ASSERT_EQ(rooms[k].substr(0, 4), "276/");
+        hosts.insert(rooms[k].substr(4, 8));
+    }
+    EXPECT_EQ(hosts.size(), 100u);
 }
 
 TEST(ServerOverSockets, ApplicationAcceptedWithMemberListAndMediaEndpoints) {
