@@ -2,6 +2,7 @@
 #include "client/session/client_command_reader.h"
 
 #include <array>
+#include <type_traits>
 
 #include "platform/text/fields.h"
 
@@ -60,6 +61,10 @@ size_t skipZeros(std::string_view bytes, size_t at, size_t most) {
     return end;
 }
 
+// Where a command sent with zero bytes starts at the end of a bare 15's text, or the text's
+// size when none does. The introduction starts at position 46.
+size_t followingCommandStart(std::string_view text);
+
 }  // namespace
 
 ClientStreamSplit splitClientCommands(std::string_view bytes) {
@@ -95,7 +100,13 @@ ClientStreamSplit splitClientCommands(std::string_view bytes) {
         }
         const size_t zero = rest.substr(0, kMaxClientCommandBytes + 1).find('\0');
         if (zero != std::string_view::npos) {
-            out.frames.push_back({FrameKind::Command, rest.substr(0, zero)});
+            const std::string_view text = rest.substr(0, zero);
+            const size_t follower =
+                shape->rule == EndRule::ZeroByteOrEnd ? followingCommandStart(text) : text.size();
+            out.frames.push_back({FrameKind::Command, text.substr(0, follower)});
+            if (follower < text.size()) {
+                out.frames.push_back({FrameKind::Command, text.substr(follower)});
+            }
             at += zero;
         } else if (rest.size() > kMaxClientCommandBytes) {
             out.frames.push_back({FrameKind::Garbage, rest.substr(0, kMaxClientCommandBytes)});
@@ -241,5 +252,34 @@ std::optional<ClientRequest> parseClientCommand(std::string_view t) {
     if (code == "69") return parseChat(t);
     return std::nullopt;
 }
+
+namespace {
+
+// Commands whose terminator form puts zero bytes after them.
+bool endsWithZeros(const ClientRequest& request) {
+    return std::visit(
+        [](const auto& r) {
+            using T = std::decay_t<decltype(r)>;
+            return !(std::is_same_v<T, LoginRequest> || std::is_same_v<T, StoredMessageRequest> ||
+                     std::is_same_v<T, CreateMeetingRequest> ||
+                     std::is_same_v<T, AcceptHandingOverRequest> ||
+                     std::is_same_v<T, AcceptEndingMeetingRequest> ||
+                     std::is_same_v<T, LeaveAloneRequest> ||
+                     std::is_same_v<T, LeaveAsMemberRequest> ||
+                     std::is_same_v<T, LeaveHandingOverRequest>);
+        },
+        request);
+}
+
+size_t followingCommandStart(std::string_view text) {
+    constexpr size_t kIntroductionStart = 46;
+    for (size_t start = kIntroductionStart; start < text.size(); ++start) {
+        const auto request = parseClientCommand(text.substr(start));
+        if (request && endsWithZeros(*request)) return start;
+    }
+    return text.size();
+}
+
+}  // namespace
 
 }  // namespace jov::protocol

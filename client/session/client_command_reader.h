@@ -33,11 +33,15 @@ struct ClientStreamSplit {
     // command that has not fully arrived: keep them and call again with more bytes after them.
     size_t consumed = 0;
     bool operator==(const ClientStreamSplit&) const = default;
-};  // Splits bytes received from one client into commands. Each command's end follows from its
+};
+
+// Splits bytes received from one client into commands. Each command's end follows from its
 // code: fixed-length commands by their length (then up to two zero bytes are skipped); 31, 41,
-// 69 and 73 at their zero byte; 15, sent bare with free text at its end, at its zero byte if
-// one is there, otherwise at the end of `bytes` (so a reader calls this once per read, never
-// joining two reads before splitting). Zero bytes between commands are skipped.
+// 69 and 73 at their zero byte. 15 is sent bare with free text at its end: it ends at the end of
+// `bytes` (so a reader splits each read as it comes, keeping only an unconsumed tail), or, when
+// a zero byte follows, the zero byte belongs to a command sent right after it, which is split
+// off the end of the text (the shortest introduction after which the rest reads as a command
+// sent with zero bytes, such as the keep-alive). Zero bytes between commands are skipped.
 ClientStreamSplit splitClientCommands(std::string_view bytes);
 
 // Fields of each command. IDs, names and other fixed-width fields are given with their padding

@@ -115,6 +115,28 @@ TEST(ClientCommandReader, BareCreateEndsAtAZeroByteOrAtTheEndOfTheRead) {
     const std::string two = create + std::string(1, '\0') + keepAlive().wireBytes();
     auto followed = splitClientCommands(two);
     EXPECT_EQ(commandTexts(followed), (std::vector<std::string>{create, "x"}));
+
+    // A command sent right after the bare 15 brings its zero bytes: it is split off the end.
+    struct Case {
+        ClientCommand after;
+        std::string introduction;
+    };
+    const Case cases[] = {
+        {keepAlive(), "plans"},
+        {keepAlive(), "max"},  // an introduction ending in x keeps it
+        {chatToMeeting("10003", "hi"), "plans"},
+        {requestRooms(), G("本周计划 21/ 1")},
+        {leaveMessage("10007", "x"), ""},
+        {keepAlive(), "\xB0x"},  // a character whose second byte is "x"
+    };
+    for (const auto& c : cases) {
+        const std::string first = createMeeting("Wang", "Weekly", c.introduction).text;
+        const std::string stream = first + c.after.wireBytes() + keepAlive().wireBytes();
+        const auto split = splitClientCommands(stream);
+        EXPECT_EQ(commandTexts(split), (std::vector<std::string>{first, c.after.text, "x"}))
+            << c.introduction;
+        EXPECT_EQ(split.consumed, stream.size());
+    }
 }
 
 TEST(ClientCommandReader, GarbageIsSkippedToTheNextZeroByteAndReported) {

@@ -1,0 +1,60 @@
+// Chat sending and the chat view.
+#include "client/workspace/chat.h"
+
+#include "client/session/client_commands.h"
+#include "client/workspace/texts.h"
+#include "platform/text/fields.h"
+
+namespace jov::client {
+
+using text::formatPrintf;
+using text::rightJustify;
+using text::sameId;
+
+void Chat::send(std::string_view input) {
+    if (session_.role == Role::None) return;
+    if (input.size() > kChatInputLimit) {  // the field check fails
+        view_.clearChatInput();
+        return;
+    }
+    if (input.empty()) return;
+    if (input.front() == 'f') {
+        // The frame-rate shortcut: nothing is sent or shown and the input stays.
+        engines_.videoSetBaseFrames(text::parseDecimal(input.substr(1, 2)));
+        return;
+    }
+    const std::vector<size_t> checked = view_.checkedMembers();
+    const std::string line(input);
+    if (!checked.empty()) {
+        std::vector<std::string> ids;
+        std::string names;
+        for (size_t row : checked) {
+            const auto member = directory_.memberRow(row);
+            if (!member || sameId(member->id, session_.ownId)) continue;
+            ids.push_back(member->id);
+            names += rightJustify(member->name, 8) + " ";
+        }
+        if (!ids.empty()) {
+            sendCommand(server_, protocol::chatToMembers(ids, line));
+            AppendChatText(
+                formatPrintf(gbk(texts::kChatToMembersFormat).c_str(), names.c_str(), line.c_str()),
+                ownColour_);
+        }
+    } else {
+        sendCommand(server_, protocol::chatToMeeting(session_.hostId, line));
+        AppendChatText(formatPrintf(gbk(texts::kChatToMeetingFormat).c_str(),
+                                    session_.ownName.c_str(), line.c_str()),
+                       ownColour_);
+    }
+    view_.clearChatInput();
+}
+
+void Chat::AppendChatText(std::string_view text, uint32_t colour) {
+    view_.appendChat(text, colour, false);
+}
+
+void Chat::AppendSystemText(std::string_view text, uint32_t colour) {
+    view_.appendChat(text, colour, true);
+}
+
+}  // namespace jov::client

@@ -1,0 +1,135 @@
+// Media wiring of meeting members.
+#include "client/workspace/media_wiring.h"
+
+#include <algorithm>
+
+#include "client/workspace/texts.h"
+#include "platform/text/fields.h"
+
+namespace jov::client {
+
+using text::parseUserId;
+using text::sameIdTrimmed;
+using text::trimLeadingSpaces;
+using text::trimSpaces;
+
+VideoRect smallVideoWindow(int window) {
+    return VideoRect{13 + 144 * (window % 4), 45 + 133 * (window / 4), 128, 100};
+}
+
+uint32_t MediaWiring::ownNumber() const {
+    return parseUserId(session_.ownId);
+}
+
+void MediaWiring::startUp() {
+    engines_.fileTransferInit(ownNumber(), kFileTransferPort, session_.serverAddress);
+    engines_.screenCaptureInit(ownNumber(), kScreenCapturePort, session_.serverAddress);
+    session_.videoEngineInitialised = true;
+    session_.videoDeviceAvailable =
+        engines_.captureDriverCount() > 0 && engines_.videoInit(kPreviewRect);
+    if (session_.videoDeviceAvailable) {
+        engines_.videoSetBaseFrames(kStartFrameRate);
+    } else {
+        prompts_.tell(gbk(texts::kNoVideoDevice));
+    }
+    frameRate_ = kStartFrameRate;
+    engines_.speechOpenSpeaker(0);
+    engines_.speechOpenMicrophone(0, ownNumber());
+}
+
+bool MediaWiring::isWired(std::string_view id) const {
+    const std::string_view trimmed = trimSpaces(id);
+    return std::find(wiredIds_.begin(), wiredIds_.end(), trimmed) != wiredIds_.end();
+}
+
+void MediaWiring::forgetWired(std::string_view id) {
+    // Compared as a member record is found by its ID (leading spaces removed), so the list and
+    // the records never disagree about who is wired.
+    std::erase(wiredIds_, std::string(trimLeadingSpaces(id)));
+}
+
+void MediaWiring::addVideoAndSpeech(uint32_t id, int slot, const std::string& ip,
+                                    const protocol::EndpointEntry& entry) {
+    const VideoRect window = smallVideoWindow(slot + 1);
+    videoWindows_.push_back({id, window, false});
+    engines_.videoAddEndpoint(id, slot, ip, entry.videoPort, window);
+}
+
+void MediaWiring::WireMember(const protocol::EndpointEntry& entry) {
+    const std::string id(trimSpaces(entry.id));
+    const int slot = entry.slot;
+    if (id.empty() || slot < 0 || slot > 7 || isWired(id)) return;
+    const uint32_t number = parseUserId(id);
+    const std::string ip(trimLeadingSpaces(entry.ip));
+    const VideoRect window = smallVideoWindow(slot + 1);
+    auto store = [&](MeetingMember& member) {
+        member.ip = ip;
+        member.videoPort = entry.videoPort;
+        member.speechPort = entry.speechPort;
+        member.slot = slot;
+        member.wired = true;
+    };
+    auto record = std::find_if(tables_.members.begin(), tables_.members.end(),
+                               [&](const MeetingMember& m) { return sameIdTrimmed(m.id, id); });
+
+    if (sameIdTrimmed(id, session_.hostId)) {
+        const std::string name = session_.hostName;
+        wiredIds_.push_back(id);
+        engines_.fileTransferAddPoint(number, ip, entry.filePort, name);
+        display_.SetVideoLabel(slot + 1, name);
+        if (record != tables_.members.end()) store(*record);
+        engines_.screenCaptureAddPoint(number, ip, entry.capturePort, name, window.x, window.y);
+        addVideoAndSpeech(number, slot, ip, entry);
+        socketMembers_[static_cast<size_t>(slot)] = number;
+    } else {
+        if (record == tables_.members.end()) return;
+        wiredIds_.push_back(id);
+        store(*record);
+        const std::string name = record->name;
+        engines_.fileTransferAddPoint(number, ip, entry.filePort, name);
+        engines_.screenCaptureAddPoint(number, ip, entry.capturePort, name, window.x, window.y);
+        display_.SetVideoLabel(slot + 1, name);
+        socketMembers_[static_cast<size_t>(slot)] = number;
+        addVideoAndSpeech(number, slot, ip, entry);
+    }
+    engines_.speechAddEndpoint(number, ip, entry.speechPort, slot + 8);
+}
+
+void MediaWiring::startOwnTransmissionIfNeeded() {
+    if (session_.ownVideoRunning || !session_.videoDeviceAvailable) return;
+    session_.ownVideoRunning = true;
+    if (session_.videoEngineInitialised) engines_.videoStartTransmission(ownNumber());
+}
+
+void MediaWiring::ReleaseMemberMedia(MeetingMember& member) {
+    if (!member.wired) return;
+    const uint32_t number = parseUserId(member.id);
+    view_.repaint();
+    display_.SetVideoLabel(member.slot + 1, "");
+    engines_.speechRemoveEndpoint(number);
+    engines_.screenCaptureRemovePoint(number);
+    engines_.fileTransferRemovePoint(number);
+    auto entry = std::find_if(videoWindows_.begin(), videoWindows_.end(),
+                              [&](const VideoWindowEntry& e) { return e.memberId == number; });
+    if (entry != videoWindows_.end()) videoWindows_.erase(entry);
+    engines_.videoReleaseEndpoint(number);
+    member.wired = false;
+}
+
+void MediaWiring::stopOwnTransmission() {
+    session_.ownVideoRunning = false;
+    if (session_.videoEngineInitialised) engines_.videoStopTransmission(ownNumber());
+    videoWindows_.clear();
+    engines_.videoReleaseAll();
+}
+
+void MediaWiring::teardown() {
+    session_.ownVideoRunning = false;
+    if (session_.videoEngineInitialised) engines_.videoStopTransmission(ownNumber());
+    videoWindows_.clear();
+    engines_.videoReleaseAll();
+    if (session_.videoEngineInitialised) engines_.videoUnload();
+    engines_.speechRemoveAll();
+}
+
+}  // namespace jov::client

@@ -1,0 +1,87 @@
+// Wiring meeting members to the engines: start-up of the engines, WireMember for each entry of
+// an endpoint list, ReleaseMemberMedia, the own video transmission, and the media part of the
+// teardown. Which socket carries whom and where each member's video appears live here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/session/server_commands.h"
+#include "client/workspace/conference_display.h"
+#include "client/workspace/conference_view.h"
+#include "client/workspace/media_engines.h"
+#include "client/workspace/prompts.h"
+#include "client/workspace/session_state.h"
+
+namespace jov::client {
+
+inline constexpr int kFileTransferPort = 7100;
+inline constexpr int kScreenCapturePort = 7200;
+inline constexpr int kStartFrameRate = 5;
+inline constexpr VideoRect kPreviewRect{13, 45, 128, 100};
+
+// Small video window 0..7: 128 by 100 at x = 13 + 144 (k mod 4), y = 45 + 133 (k div 4).
+VideoRect smallVideoWindow(int window);
+
+struct VideoWindowEntry {
+    uint32_t memberId;
+    VideoRect rect;
+    bool hidden = false;
+};
+
+class MediaWiring {
+  public:
+    MediaWiring(SessionState& session, DirectoryTables& tables, ConferenceDisplay& display,
+                ConferenceView& view, MediaEngines& engines, Prompts& prompts)
+        : session_(session),
+          tables_(tables),
+          display_(display),
+          view_(view),
+          engines_(engines),
+          prompts_(prompts) {}
+
+    // Conference window start-up: file transfer, screen capture, the camera, speaker and
+    // microphone.
+    void startUp();
+    // One entry of an endpoint list (87). A member is wired once; entries for an ID that is
+    // neither the host nor an unwired member, or with a slot outside 0..7, are skipped.
+    void WireMember(const protocol::EndpointEntry& entry);
+    // After all entries: the own video starts once per meeting when there is a camera.
+    void startOwnTransmissionIfNeeded();
+    void ReleaseMemberMedia(MeetingMember& member);
+    void stopOwnTransmission();
+    void forgetWired(std::string_view id);
+    void forgetAllWired() { wiredIds_.clear(); }
+    // The media part of the teardown: stop and release video, unload it, remove all speech.
+    void teardown();
+
+    bool isWired(std::string_view id) const;
+    const std::vector<std::string>& wiredIds() const { return wiredIds_; }
+    const std::vector<VideoWindowEntry>& videoWindows() const { return videoWindows_; }
+    uint32_t socketMember(int socketIndex) const {
+        return socketMembers_.at(static_cast<size_t>(socketIndex));
+    }
+    // The frame-rate setting, 5 from start-up.
+    int frameRate() const { return frameRate_; }
+
+  private:
+    uint32_t ownNumber() const;
+    void addVideoAndSpeech(uint32_t id, int slot, const std::string& ip,
+                           const protocol::EndpointEntry& entry);
+
+    SessionState& session_;
+    DirectoryTables& tables_;
+    ConferenceDisplay& display_;
+    ConferenceView& view_;
+    MediaEngines& engines_;
+    Prompts& prompts_;
+    std::vector<std::string> wiredIds_;  // IDs with spaces removed at both ends
+    std::vector<VideoWindowEntry> videoWindows_;
+    std::array<uint32_t, 16> socketMembers_{};
+    int frameRate_ = kStartFrameRate;
+};
+
+}  // namespace jov::client
