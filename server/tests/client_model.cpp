@@ -34,6 +34,36 @@ std::vector<proto::ClientCommand> ModelClient::takeSent() {
     return out;
 }
 
+std::vector<std::string> ModelClient::takeSentBytes() {
+    std::vector<std::string> out;
+    for (const auto& command : takeSent()) out.push_back(command.wireBytes());
+    return out;
+}
+
+ClientTables ModelClient::tables() const {
+    ClientTables t;
+    t.windowOpen = windowOpen_;
+    t.role = role_;
+    t.hostId = std::string(trimSpaces(hostId_));
+    for (const auto& u : online_) t.online.push_back({std::string(trimSpaces(u.id)), std::string(trimSpaces(u.name))});
+    for (const auto& r : rooms_) {
+        t.rooms.push_back({std::string(trimSpaces(r.name)), std::string(trimSpaces(r.hostId)),
+                           std::string(trimSpaces(r.hostName))});
+    }
+    for (const auto& m : memberView()) t.members.push_back({std::string(trimSpaces(m.id)), std::string(trimSpaces(m.name))});
+    for (const auto& [id, w] : wired_) t.wired[id] = TableWiring{w.videoPort, w.slot, w.speechPort};
+    t.drops = drops_;
+    return t;
+}
+
+size_t ModelClient::memberIndexOf(std::string_view id) const {
+    const auto view = memberView();
+    for (size_t k = 0; k < view.size(); ++k) {
+        if (same(view[k].id, id)) return k;
+    }
+    return view.size();
+}
+
 std::vector<ModelUser> ModelClient::memberView() const {
     std::vector<ModelUser> view;
     const auto host = std::find_if(members_.begin(), members_.end(),

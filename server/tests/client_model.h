@@ -14,6 +14,7 @@
 
 #include "client/session/client_commands.h"
 #include "client/session/server_commands.h"
+#include "server/tests/world_client.h"
 
 namespace jov::server::testing {
 
@@ -28,13 +29,16 @@ struct ModelWiring {
     int videoPort, slot, speechPort;
 };
 
-class ModelClient {
+class ModelClient : public WorldClient {
   public:
     explicit ModelClient(std::string ownIdPadded);
 
     // ---- the link
+    void startLogin(std::string_view password) override { logIn(password); }
+    std::vector<std::string> takeSentBytes() override;
     std::vector<protocol::ClientCommand> takeSent();
-    void receiveBlock(std::string_view block);
+    void receiveBlock(std::string_view block) override;
+    ClientTables tables() const override;
 
     // ---- user actions; false when the window would refuse or do nothing
     void logIn(std::string_view password);
@@ -57,6 +61,11 @@ class ModelClient {
     // Read each stored message at login before opening the window (otherwise close the notice
     // dialog at once).
     void readNoticesAtLogin(bool read) { readNotices_ = read; }
+
+    size_t answerableApplications() const { return applications_.size(); }
+    size_t answerableInvitations() const { return invitations_.size(); }
+    // The row of member `id` in the member list as shown (what send-out and candidate take).
+    size_t memberIndexOf(std::string_view id) const;
 
     // ---- state
     const std::string& ownId() const { return ownId_; }

@@ -1,11 +1,10 @@
-// Model clients around a server state.
+// Clients around a server state.
 #include "server/tests/world.h"
 
 #include <algorithm>
 #include <set>
 #include <stdexcept>
 
-#include "client/session/client_command_reader.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"
 #include "server/outbound_queue.h"
@@ -14,14 +13,14 @@
 namespace jov::server::testing {
 
 namespace proto = jov::protocol;
-using text::trimSpaces;
 
 std::string paddedId(UserId id) {
     return text::rightJustify(std::to_string(id), 8);
 }
 
-World::World()
-    : store_(":memory:"),
+World::World(ClientFactory factory)
+    : factory_(std::move(factory)),
+      store_(":memory:"),
       state_(store_, clock_, [this](const std::string& line) { log_.push_back(line); },
              ServerState::Settings{}) {
     startPasswordHashing();
@@ -36,12 +35,12 @@ uint16_t World::portOf(UserId user, int index) {
     return static_cast<uint16_t>(20000 + (user % 1000) * 16 + index);
 }
 
-ModelClient& World::logIn(UserId id) {
+WorldClient& World::logIn(UserId id) {
     if (clients_.count(id) != 0) throw std::logic_error("already connected");
     const SessionId session = nextSession_++;
     state_.open(session, "127.0.0.1");
-    auto& connection = clients_[id] = Connection{session, std::make_unique<ModelClient>(paddedId(id))};
-    connection.client->logIn(std::to_string(id));
+    auto& connection = clients_[id] = Connection{session, factory_(id), {}};
+    connection.client->startLogin(std::to_string(id));
     pump();
     for (int index = 0; index < 16; ++index) {
         deliver(state_.announce({std::to_string(id), index}, "127.0.0.1", portOf(id, index)));
@@ -85,17 +84,17 @@ void World::pump() {
     for (int round = 0; round < 1000; ++round) {
         bool any = false;
         for (auto& [id, connection] : clients_) {
-            for (const auto& command : connection.client->takeSent()) {
+            for (const std::string& bytes : connection.client->takeSentBytes()) {
                 any = true;
-                // Through the server's own reader, as the bytes would arrive.
-                const std::string bytes = command.wireBytes();
-                const auto split = proto::splitClientCommands(bytes);
-                if (split.frames.size() != 1 || split.frames[0].kind != proto::FrameKind::Command) {
-                    throw std::logic_error("the reader does not take " + command.text);
-                }
-                const auto request = proto::parseClientCommand(split.frames[0].bytes);
-                if (!request) throw std::logic_error("the reader cannot read " + command.text);
-                deliver(state_.handle(connection.session, *request));
+                // Through the server's own reader, one send as one read.
+                Deliveries out;
+                connection.input.feed(bytes, [&](const auto& request, std::string_view raw) {
+                    if (!request) throw std::logic_error("the server cannot read " + std::string(raw));
+                    const Deliveries answer = state_.handle(connection.session, *request);
+                    out.insert(out.end(), answer.begin(), answer.end());
+                    return true;
+                });
+                deliver(out);
             }
         }
         if (!any) return;
@@ -108,12 +107,12 @@ void World::pump() {
 namespace {
 
 std::string trimmed(std::string_view s) {
-    return std::string(trimSpaces(s));
+    return std::string(text::trimSpaces(s));
 }
 
-std::string show(const std::vector<std::pair<std::string, std::string>>& rows) {
+std::string show(const std::vector<TableUser>& rows) {
     std::string out;
-    for (const auto& [id, name] : rows) out += id + ":" + text::gbkToUtf8(name) + " ";
+    for (const auto& row : rows) out += row.id + ":" + text::gbkToUtf8(row.name) + " ";
     return out;
 }
 
@@ -122,8 +121,8 @@ std::string show(const std::vector<std::pair<std::string, std::string>>& rows) {
 std::vector<std::string> World::mismatches() const {
     std::vector<std::string> out;
     const ServerSnapshot truth = state_.snapshot();
-    std::vector<std::pair<std::string, std::string>> onlineTruth;
-    for (const auto& user : truth.online) onlineTruth.push_back({std::to_string(user.id), user.name});
+    std::vector<TableUser> onlineTruth;
+    for (const auto& user : truth.online) onlineTruth.push_back({std::to_string(user.id), trimmed(user.name)});
     std::multiset<std::string> roomsTruth;
     for (const auto& room : truth.rooms) {
         roomsTruth.insert(trimmed(room.name) + "|" + std::to_string(room.host) + "|" +
@@ -131,27 +130,23 @@ std::vector<std::string> World::mismatches() const {
     }
     const auto nameOf = [&](UserId id) {
         for (const auto& user : truth.online) {
-            if (user.id == id) return user.name;
+            if (user.id == id) return trimmed(user.name);
         }
         return std::string();
     };
+    std::map<UserId, ClientTables> tables;
+    for (const auto& [id, connection] : clients_) tables[id] = connection.client->tables();
 
-    for (const auto& [id, connection] : clients_) {
-        const ModelClient& c = *connection.client;
+    for (const auto& [id, c] : tables) {
         const std::string who = "client " + std::to_string(id) + ": ";
-        for (const auto& drop : c.drops()) out.push_back(who + "dropped " + drop);
-        if (!c.windowOpen()) continue;
+        for (const auto& drop : c.drops) out.push_back(who + "dropped " + drop);
+        if (!c.windowOpen) continue;
 
-        std::vector<std::pair<std::string, std::string>> online;
-        for (const auto& user : c.online()) online.push_back({trimmed(user.id), trimmed(user.name)});
-        if (online != onlineTruth) {
-            out.push_back(who + "online " + show(online) + "!= truth " + show(onlineTruth));
+        if (c.online != onlineTruth) {
+            out.push_back(who + "online " + show(c.online) + "!= truth " + show(onlineTruth));
         }
         std::multiset<std::string> rooms;
-        for (const auto& room : c.rooms()) {
-            rooms.insert(trimmed(room.name) + "|" + trimmed(room.hostId) + "|" +
-                         trimmed(room.hostName));
-        }
+        for (const auto& room : c.rooms) rooms.insert(room.name + "|" + room.hostId + "|" + room.hostName);
         if (rooms != roomsTruth) {
             std::string have, want;
             for (const auto& r : rooms) have += text::gbkToUtf8(r) + " ";
@@ -168,49 +163,42 @@ std::vector<std::string> World::mismatches() const {
             }
         }
         const char role = meeting == nullptr ? '4' : meeting->host == id ? '2' : '3';
-        if (c.role() != role) {
-            out.push_back(who + "role " + c.role() + " != truth " + role);
-        }
-        std::vector<std::pair<std::string, std::string>> members, membersTruth;
-        for (const auto& m : c.memberView()) members.push_back({trimmed(m.id), trimmed(m.name)});
+        if (c.role != role) out.push_back(who + "role " + c.role + " != truth " + role);
+        std::vector<TableUser> membersTruth;
         if (meeting != nullptr) {
-            if (trimmed(c.hostId()) != std::to_string(meeting->host)) {
-                out.push_back(who + "host " + c.hostId() + " != truth " +
-                              std::to_string(meeting->host));
+            if (c.hostId != std::to_string(meeting->host)) {
+                out.push_back(who + "host " + c.hostId + " != truth " + std::to_string(meeting->host));
             }
             membersTruth.push_back({std::to_string(meeting->host), trimmed(meeting->hostName)});
-            for (UserId m : meeting->members) {
-                membersTruth.push_back({std::to_string(m), trimmed(nameOf(m))});
-            }
+            for (UserId m : meeting->members) membersTruth.push_back({std::to_string(m), nameOf(m)});
         }
-        if (members != membersTruth) {
-            out.push_back(who + "members " + show(members) + "!= truth " + show(membersTruth));
+        if (c.members != membersTruth) {
+            out.push_back(who + "members " + show(c.members) + "!= truth " + show(membersTruth));
         }
 
         // Media: every other member wired once, slots distinct, ports of the matching sockets.
         if (meeting == nullptr) continue;
         std::set<int> slots;
-        for (const auto& [peerText, wiring] : c.wired()) {
+        for (const auto& [peerText, wiring] : c.wired) {
             const UserId peer = static_cast<UserId>(std::stoul(peerText));
-            const auto other = clients_.find(peer);
-            if (other == clients_.end()) {
+            const auto other = tables.find(peer);
+            if (other == tables.end()) {
                 out.push_back(who + "wired " + peerText + " who is gone");
                 continue;
             }
             if (!slots.insert(wiring.slot).second || wiring.slot < 0 || wiring.slot > 6) {
                 out.push_back(who + "slot " + std::to_string(wiring.slot) + " twice or invalid");
             }
-            const auto back = other->second.client->wired().find(std::to_string(id));
-            if (back == other->second.client->wired().end()) continue;  // checked from his side
+            const auto back = other->second.wired.find(std::to_string(id));
+            if (back == other->second.wired.end()) continue;  // checked from his side
             if (wiring.videoPort != portOf(peer, back->second.slot) ||
                 wiring.speechPort != portOf(peer, back->second.slot + 8)) {
                 out.push_back(who + "ports of " + peerText + " do not match his slot for me");
             }
         }
-        const size_t others = meeting->members.size();
-        if (c.wired().size() != others) {
-            out.push_back(who + "wired " + std::to_string(c.wired().size()) + " of " +
-                          std::to_string(others) + " other members");
+        if (c.wired.size() != meeting->members.size()) {
+            out.push_back(who + "wired " + std::to_string(c.wired.size()) + " of " +
+                          std::to_string(meeting->members.size()) + " other members");
         }
     }
     return out;
