@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <set>
 #include <thread>
@@ -163,8 +165,18 @@ TEST(ServerOverSockets, ListsLongerThanOneBlockArriveWhole) {
     EXPECT_EQ(hosts.size(), 100u);
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST(ServerOverSockets, ApplicationAcceptedWithMemberListAndMediaEndpoints) {
-    const auto server = demoServer();
+    char directory[] = "/tmp/jov-state-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string stateFile = std::string(directory) + "/state";
+    const auto server = demoServer({"--state-file", stateFile});
     auto clients = enterAll(*server, {A, B, C});
     auto& a = clients[0];
     auto& b = clients[1];
@@ -194,6 +206,13 @@ TEST(ServerOverSockets, ApplicationAcceptedWithMemberListAndMediaEndpoints) {
     EXPECT_EQ(b->next(), "87 1/" + id8(A) + "/      127.0.0.1/" + port8(a->mediaPort(0)) + "/ 0/" +
                              port8(a->mediaPort(8)) + "/    7100/    7200");
     EXPECT_EQ(c->drain(), Commands{});
+    // The truth as the state file tells it to end-to-end tests.
+    const std::string state = readFile(stateFile);
+    EXPECT_NE(state.find("online 10001 张伟\nonline 10002 王芳\nonline 10003 李娜\n"),
+              std::string::npos) << state;
+    EXPECT_NE(state.find("room 10001 周会 | 张伟\nmember 10001 10002\n"), std::string::npos)
+        << state;
+    std::filesystem::remove_all(directory);
 }
 
 TEST(ServerOverSockets, InvitationsRefusedAndAcceptedByAHostWithMembers) {
