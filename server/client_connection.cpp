@@ -23,7 +23,7 @@ constexpr double kGarbageAllowance = 10;
 constexpr double kGarbagePerMinute = 10;
 // After a block has left the socket, the client gets this long to read it before the next.
 constexpr auto kBlockGap = std::chrono::milliseconds(20);
-constexpr int kPollMs = 5;
+constexpr int kPollMs = 5;  // how often waiting commands look whether they may go
 
 }  // namespace
 
@@ -45,7 +45,7 @@ ClientConnection::ClientConnection(QTcpSocket* socket, SessionId session, Events
     const quint32 v4 = address.toIPv4Address(&isV4);
     peer_ = isV4 ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
     paceTimer_.setSingleShot(true);
-    connect(&paceTimer_, &QTimer::timeout, this, &ClientConnection::onPaceTimer);
+    connect(&paceTimer_, &QTimer::timeout, this, &ClientConnection::pump);
     connect(socket_, &QTcpSocket::readyRead, this, &ClientConnection::onReadable);
     connect(socket_, &QTcpSocket::disconnected, this, [this] { drop("closed by the client"); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -149,7 +149,14 @@ size_t ClientConnection::unsentBytes() const {
     return static_cast<size_t>(socket_->bytesToWrite()) + static_cast<size_t>(std::max(unsent, 0));
 }
 
+void ClientConnection::refreshQuiet() {
+    if (bytesSinceQuiet_ == 0 || Clock::now() - lastWrite_ < kBlockGap) return;
+    if (unsentBytes() == 0) bytesSinceQuiet_ = 0;
+}
+
 void ClientConnection::pump() {
+    if (closed_ || queue_.empty()) return;
+    refreshQuiet();
     bool wrote = false;
     while (!queue_.empty()) {
         // What was written since the client last had time to read may still be waiting in
@@ -162,27 +169,9 @@ void ClientConnection::pump() {
     }
     if (wrote) {
         socket_->flush();
-        drainedSince_.reset();
+        lastWrite_ = Clock::now();
     }
-    if (bytesSinceQuiet_ > 0 && !paceTimer_.isActive()) paceTimer_.start(kPollMs);
-}
-
-void ClientConnection::onPaceTimer() {
-    if (closed_) return;
-    if (unsentBytes() > 0) {
-        drainedSince_.reset();
-        paceTimer_.start(kPollMs);
-        return;
-    }
-    const auto now = Clock::now();
-    if (!drainedSince_) drainedSince_ = now;
-    if (now - *drainedSince_ < kBlockGap) {
-        paceTimer_.start(kPollMs);
-        return;
-    }
-    bytesSinceQuiet_ = 0;
-    drainedSince_.reset();
-    pump();
+    if (!queue_.empty() && !paceTimer_.isActive()) paceTimer_.start(kPollMs);
 }
 
 }  // namespace jov::server

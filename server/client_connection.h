@@ -54,7 +54,9 @@ class ClientConnection : public QObject {
     bool handleCommand(const std::optional<protocol::ClientRequest>& request, std::string_view raw);
     void pump();
     void pumpSoon();
-    void onPaceTimer();
+    // Forgets what was written once the client has had time to read it: it has left the
+    // socket (acknowledged) and a short gap has passed since the last write.
+    void refreshQuiet();
     size_t unsentBytes() const;
 
     QTcpSocket* socket_;
@@ -74,8 +76,8 @@ class ClientConnection : public QObject {
     OutboundQueue queue_;
     bool pumpScheduled_ = false;
     size_t bytesSinceQuiet_ = 0;  // written since the client last had time to read
-    std::optional<std::chrono::steady_clock::time_point> drainedSince_;
-    QTimer paceTimer_;
+    std::chrono::steady_clock::time_point lastWrite_{};
+    QTimer paceTimer_;  // runs only while commands wait for the client to read
 };
 
 }  // namespace jov::server

@@ -1,7 +1,6 @@
 // The meeting server on the network.
 #include "server/meeting_service.h"
 
-#include <QNetworkDatagram>
 #include <QPointer>
 
 #include <fstream>
@@ -21,7 +20,6 @@ namespace {
 // Before its window exists a logged-in client sends nothing (it may be reading its stored
 // messages), so it is given longer than the keep-alive rule allows a running client.
 constexpr auto kSilenceBeforeWindow = std::chrono::minutes(10);
-constexpr int kUdpReceiveBuffer = 1024 * 1024;
 
 }  // namespace
 
@@ -32,10 +30,17 @@ MeetingService::MeetingService(const ServerOptions& options, AccountStore& store
       store_(store),
       log_(std::move(log)),
       state_(store, clock, log_,
-             ServerState::Settings{std::chrono::milliseconds(options.endpointWaitMs)}) {
+             ServerState::Settings{std::chrono::milliseconds(options.endpointWaitMs)}),
+      udp_([self = QPointer<MeetingService>(this)](std::vector<ReceivedAnnouncement> batch) {
+          QMetaObject::invokeMethod(
+              self.data(),
+              [self, batch = std::move(batch)] {
+                  if (self) self->onAnnouncements(batch);
+              },
+              Qt::QueuedConnection);
+      }) {
     verifiers_.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4)));
     connect(&tcp_, &QTcpServer::newConnection, this, &MeetingService::onNewConnection);
-    connect(&udp_, &QUdpSocket::readyRead, this, &MeetingService::onDatagrams);
     connect(&waitTimer_, &QTimer::timeout, this, [this] {
         if (state_.hasWaits()) deliver(state_.expireWaits());
     });
@@ -66,13 +71,13 @@ bool MeetingService::start() {
             std::to_string(options_.tcpPort) + ": " + tcp_.errorString().toStdString());
         return false;
     }
-    if (!udp_.bind(address, options_.udpPort)) {
+    std::string error;
+    if (!udp_.start(options_.listenAddress, options_.udpPort, error)) {
         log("cannot bind UDP " + options_.listenAddress + ":" + std::to_string(options_.udpPort) +
-            ": " + udp_.errorString().toStdString());
+            ": " + error);
         tcp_.close();
         return false;
     }
-    udp_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kUdpReceiveBuffer);
     waitTimer_.start(200);
     idleTimer_.start(1000);
     log("listening on " + options_.listenAddress + " TCP " + std::to_string(tcpPort()) +
@@ -85,7 +90,7 @@ void MeetingService::stop() {
     waitTimer_.stop();
     idleTimer_.stop();
     tcp_.close();
-    udp_.close();
+    udp_.stop();
     auto connections = std::move(connections_);
     connections_.clear();
     for (auto& [session, connection] : connections) {
@@ -158,30 +163,20 @@ void MeetingService::finishLogin(SessionId session, int32_t userNumber, bool pas
     if (still != connections_.end()) still->second->release();
 }
 
-void MeetingService::onDatagrams() {
-    while (udp_.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = udp_.receiveDatagram(64);
-        const QByteArray data = datagram.data();
-        const auto announcement = proto::readPortAnnouncement(std::span<const uint8_t>(
-            reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())));
-        bool isV4 = false;
-        const quint32 v4 = datagram.senderAddress().toIPv4Address(&isV4);
-        if (!announcement || !isV4) {
-            const auto now = SteadyClock::now();
-            if (now - lastDatagramLog_ >= std::chrono::seconds(10)) {
-                lastDatagramLog_ = now;
-                log("unreadable UDP datagram of " + std::to_string(data.size()) + " bytes from " +
-                    datagram.senderAddress().toString().toStdString() + ", dropped");
-            }
-            continue;
-        }
-        deliver(state_.announce(*announcement, QHostAddress(v4).toString().toStdString(),
-                                static_cast<uint16_t>(datagram.senderPort())));
+void MeetingService::onAnnouncements(const std::vector<ReceivedAnnouncement>& batch) {
+    for (const ReceivedAnnouncement& received : batch) {
+        deliver(state_.announce(received.announcement, received.address, received.port));
     }
 }
 
 void MeetingService::sweepIdle() {
     const auto now = SteadyClock::now();
+    unreadableDatagrams_ += udp_.takeUnreadableCount();
+    if (unreadableDatagrams_ > 0 && now - lastDatagramLog_ >= std::chrono::seconds(10)) {
+        lastDatagramLog_ = now;
+        log(std::to_string(unreadableDatagrams_) + " UDP datagrams that are no announcement dropped");
+        unreadableDatagrams_ = 0;
+    }
     const auto timeout = std::chrono::seconds(options_.idleTimeoutSeconds);
     std::vector<std::pair<SessionId, std::string>> expired;
     for (const auto& [session, connection] : connections_) {

@@ -9,13 +9,13 @@
 #include <QTcpServer>
 #include <QThreadPool>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "server/announcement_receiver.h"
 #include "server/client_connection.h"
 #include "server/server_options.h"
 #include "server/server_state.h"
@@ -32,7 +32,7 @@ class MeetingService : public QObject {
     // Opens both ports; false (and a log line) when either cannot be opened.
     bool start();
     uint16_t tcpPort() const { return tcp_.serverPort(); }
-    uint16_t udpPort() const { return udp_.localPort(); }
+    uint16_t udpPort() const { return udp_.port(); }
     // Closes every connection and both ports.
     void stop();
 
@@ -40,7 +40,7 @@ class MeetingService : public QObject {
     void onNewConnection();
     void onRequest(SessionId session, const protocol::ClientRequest& request);
     void onClosed(SessionId session, const std::string& reason);
-    void onDatagrams();
+    void onAnnouncements(const std::vector<ReceivedAnnouncement>& batch);
     void startLogin(SessionId session, const protocol::LoginRequest& login);
     void finishLogin(SessionId session, int32_t userNumber, bool passwordOk);
     void sweepIdle();
@@ -53,13 +53,14 @@ class MeetingService : public QObject {
     Logger log_;
     ServerState state_;
     QTcpServer tcp_;
-    QUdpSocket udp_;
+    AnnouncementReceiver udp_;
     QTimer waitTimer_;
     QTimer idleTimer_;
     std::map<SessionId, ClientConnection*> connections_;
     SessionId nextSession_ = 1;
     uint64_t writtenVersion_ = UINT64_MAX;
     std::chrono::steady_clock::time_point lastDatagramLog_{};
+    uint64_t unreadableDatagrams_ = 0;
     // Last, so it is destroyed first: no password check outlives the service.
     QThreadPool verifiers_;
 };
