@@ -312,15 +312,12 @@ void ServerState::dispatch(UserId user, const proto::ClientRequest& request) {
 
 void ServerState::onlineUsers(Session& session) {
     session.gotOnlineList = true;
-    proto::OnlineUsers list;
-    size_t sent = 0;
-    for (UserId user : loginOrder_) {
-        if (sent < kOnlineEntriesPerList) {
-            list.users.push_back({idText(user), nameOf(user), kOnlineStatus, kOnlineRole});
-        }
-        ++sent;
-    }
     const SessionId to = online_.at(session.user).session;
+    proto::OnlineUsers list;
+    for (size_t k = 0; k < loginOrder_.size() && k < kOnlineEntriesPerList; ++k) {
+        list.users.push_back({idText(loginOrder_[k]), nameOf(loginOrder_[k]), kOnlineStatus,
+                              kOnlineRole});
+    }
     sendToSession(to, list);
     for (size_t k = kOnlineEntriesPerList; k < loginOrder_.size(); ++k) {
         sendToSession(to, proto::UserOnline{idText(loginOrder_[k]), nameOf(loginOrder_[k])});
