@@ -48,6 +48,10 @@ CShellDlg::CShellDlg(CConferenceWnd& conference, ShellServices services)
     : conference_(&conference), services_(std::move(services)) {
     setWindowTitle(QStringLiteral("JOV"));
     openUrl_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // The tray menu opens with its right edge at the cursor.
+    runMenu_ = [](jovmenu::JMenu& menu, const QPoint& at) {
+        return menu.TrackPopup(at, Qt::AlignRight);
+    };
     runModal_ = [](QDialog& dialog) { dialog.exec(); };
     if (!services_.runMessageManager) {
         services_.runMessageManager = [this] { services_.prompts.tell(gbk(kNoMessagesText)); };

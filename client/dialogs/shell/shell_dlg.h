@@ -96,7 +96,7 @@ class CShellDlg : public QDialog {
     QPointer<CConferenceWnd> conference_;
     ShellServices services_;
     QSystemTrayIcon* tray_ = nullptr;
-    MenuRunner runMenu_ = runMenuAtCursor;
+    MenuRunner runMenu_;
     std::function<bool(const QUrl&)> openUrl_;
     std::function<void(QDialog&)> runModal_;
 };

@@ -80,6 +80,7 @@ TEST(ShellDialog, TrayMenuInTableOrderWithTheLastEntryFollowingVisibility) {
 
     // A left click on the icon toggles the same way.
     ASSERT_TRUE(f.shell->hasTrayIcon());
+    EXPECT_EQ(f.shell->trayIcon()->toolTip(), QStringLiteral("BriSe,JOV!"));
     emit f.shell->trayIcon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(f.w.window.isVisible());
     emit f.shell->trayIcon()->activated(QSystemTrayIcon::Trigger);

@@ -4,7 +4,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +259,28 @@ TEST_F(ConferenceWindow, ExitButtonRunsTheTeardown) {
     EXPECT_EQ(w.program.closes, 1);
     EXPECT_EQ(w.program.ends, 1);
     EXPECT_EQ(w.prompts.texts(), std::vector<std::string>{G("您已与服务器断开连接,请重新连接")});
+}
+
+// A skin named in skinx.ini that is not there: the first skin folder is used; no skins at all:
+// the window keeps its size and paints plain colours.
+TEST(ConferenceWindowSkin, FallsBackToTheFirstSkinFolderOrToPlainColours) {
+    QTemporaryDir folder;
+    const std::filesystem::path skins = std::filesystem::path(folder.path().toStdString());
+    std::filesystem::copy(buildSkinsDirectory() / "default", skins / "aqua");
+    std::filesystem::create_directory(skins / ".hidden");
+    std::ofstream(skins / "skinx.ini") << "[skin]\nskin=missing\n";
+
+    CConferenceWnd window;
+    window.setUp(skins);
+    EXPECT_EQ(window.skinFiles().skinName, "aqua");
+    EXPECT_FALSE(window.buttonStrip().isNull());
+    EXPECT_EQ(window.size(), QSize(800, 600));
+
+    CConferenceWnd bare;
+    bare.setUp(skins / "nothing-here");
+    EXPECT_EQ(bare.size(), QSize(800, 600));
+    EXPECT_FALSE(bare.grab().isNull());
+    EXPECT_TRUE(bare.memberList().isVisibleTo(&bare));
 }
 
 // Pictures for people: the window just opened, and in a meeting with a chat going on.
