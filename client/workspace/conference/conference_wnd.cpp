@@ -28,7 +28,6 @@ const QRect kSpeakerSliderArea(605, 530, 76, 18);
 const QRect kMicrophoneSliderArea(711, 530, 77, 18);
 
 constexpr int kChatButton = static_cast<int>(SkinButton::SendChat);
-constexpr int kWhiteboardButton = 28;
 constexpr int kPaneCount = 8;
 
 // The buttons whose action is the core's.
@@ -180,7 +179,7 @@ void CConferenceWnd::onButtonCommand(int index) {
         toggleShown();
     } else if (index == kExitButton) {
         if (core_ != nullptr) core_->userExit();
-    } else if (index != kWhiteboardButton && isCoreButton(index) && core_ != nullptr) {
+    } else if (isCoreButton(index) && core_ != nullptr) {
         core_->pressButton(static_cast<SkinButton>(index));
     }
     // 8 to 15 and the whiteboard (28) do nothing.
