@@ -85,6 +85,14 @@ ClientStreamSplit splitClientCommands(std::string_view bytes) {
             continue;
         }
         if (shape->rule == EndRule::FixedLength) {
+            // No field of a fixed-length command holds a zero byte: one inside it ends a
+            // malformed command, which must not swallow the start of the next.
+            const size_t zero = rest.substr(0, shape->length).find('\0');
+            if (zero != std::string_view::npos) {
+                out.frames.push_back({FrameKind::Garbage, rest.substr(0, zero)});
+                at += zero;
+                continue;
+            }
             if (rest.size() < shape->length) break;  // not all here yet
             out.frames.push_back({FrameKind::Command, rest.substr(0, shape->length)});
             at = skipZeros(bytes, at + shape->length, 2);

@@ -157,6 +157,14 @@ TEST(ClientCommandReader, GarbageIsSkippedToTheNextZeroByteAndReported) {
     EXPECT_EQ(overlong.frames[0].kind, FrameKind::Garbage);
     EXPECT_EQ(overlong.frames[0].bytes.size(), kMaxClientCommandBytes);
 
+    // A fixed-length command cut short by a zero byte is garbage up to it and does not
+    // swallow the command after it.
+    const std::string cutShort = std::string("35/x\0\0", 6) + requestRooms().wireBytes();
+    const auto shortSplit = splitClientCommands(cutShort);
+    ASSERT_EQ(shortSplit.frames.size(), 2u);
+    EXPECT_EQ(shortSplit.frames[0], (ClientFrame{FrameKind::Garbage, "35/x"}));
+    EXPECT_EQ(shortSplit.frames[1], (ClientFrame{FrameKind::Command, "22/ 1"}));
+
     // A lone first digit of a code waits for more; a 73 without its zero byte too.
     EXPECT_EQ(splitClientCommands("2").consumed, 0u);
     EXPECT_EQ(splitClientCommands("73/   10007/hel").consumed, 0u);

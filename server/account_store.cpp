@@ -1,0 +1,229 @@
+// Accounts and stored messages in SQLite.
+#include "server/account_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace jov::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+    id            INTEGER PRIMARY KEY,
+    name          BLOB NOT NULL,
+    password_hash TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS messages (
+    serial      INTEGER PRIMARY KEY AUTOINCREMENT,
+    recipient   INTEGER NOT NULL,
+    sender      INTEGER NOT NULL,
+    sender_name BLOB NOT NULL,
+    date        TEXT NOT NULL,
+    time        TEXT NOT NULL,
+    body        BLOB NOT NULL
+);
+CREATE INDEX IF NOT EXISTS messages_by_recipient ON messages (recipient, serial);
+)sql";
+
+// SQLite copies the main file's permissions to its journal files, so making the file private
+// before SQLite first opens it keeps the password hashes private.
+void createPrivateFile(const std::string& path) {
+    if (path == ":memory:" || path.empty()) return;
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+// One prepared statement, reset for reuse; bind and read by column index.
+class AccountStore::Statement {
+  public:
+    Statement(AccountStore& store, const char* sql) : store_(store) {
+        if (sqlite3_prepare_v2(store.db_, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+            throw StoreError(std::string("cannot prepare a statement: ") +
+                             sqlite3_errmsg(store.db_));
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement& reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+        ok_ = true;
+        return *this;
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, int64_t value) {
+        sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+    Statement& bindText(int index, const std::string& value) {
+        sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindBlob(int index, const std::string& value) {
+        sqlite3_bind_blob(statement_, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while a row is there; false at the end or on an error (logged).
+    bool step() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) {
+            ok_ = false;
+            store_.fail("a statement failed");
+        }
+        return false;
+    }
+    // Runs a statement that returns no rows.
+    bool run() {
+        step();
+        return ok_;
+    }
+    int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::string bytes(int column) const {
+        const void* data = sqlite3_column_blob(statement_, column);
+        const int size = sqlite3_column_bytes(statement_, column);
+        return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
+                    : std::string();
+    }
+
+  private:
+    AccountStore& store_;
+    sqlite3_stmt* statement_ = nullptr;
+    bool ok_ = true;
+};
+
+AccountStore::AccountStore(const std::string& path, Logger log) : log_(std::move(log)) {
+    createPrivateFile(path);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot open the database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    // Stored messages must survive a crash or power loss: full synchronisation of the journal.
+    if (!execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;") || !execute(kSchema)) {
+        const std::string message = sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot set up the database " + path + ": " + message);
+    }
+}
+
+AccountStore::~AccountStore() {
+    sqlite3_close(db_);
+}
+
+bool AccountStore::execute(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void AccountStore::fail(const char* what) {
+    if (log_) log_(std::string("database: ") + what + ": " + sqlite3_errmsg(db_));
+}
+
+bool AccountStore::addAccount(const Account& account) {
+    return addAccounts(std::span<const Account>(&account, 1));
+}
+
+bool AccountStore::addAccounts(std::span<const Account> accounts) {
+    if (!execute("BEGIN IMMEDIATE")) {
+        fail("cannot begin a transaction");
+        return false;
+    }
+    Statement check(*this, "SELECT 1 FROM accounts WHERE id = ?1");
+    Statement insert(*this, "INSERT INTO accounts (id, name, password_hash) VALUES (?1, ?2, ?3)");
+    for (const Account& account : accounts) {
+        const bool exists = check.reset().bind(1, account.id).step();
+        if (exists || !insert.reset()
+                           .bind(1, account.id)
+                           .bindBlob(2, account.name)
+                           .bindText(3, account.passwordHash)
+                           .run()) {
+            execute("ROLLBACK");
+            return false;
+        }
+    }
+    if (!execute("COMMIT")) {
+        fail("cannot commit");
+        execute("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool AccountStore::setPasswordHash(UserId id, const std::string& hash) {
+    Statement update(*this, "UPDATE accounts SET password_hash = ?2 WHERE id = ?1");
+    return update.bind(1, id).bindText(2, hash).run() && sqlite3_changes(db_) == 1;
+}
+
+std::optional<Account> AccountStore::findAccount(UserId id) {
+    Statement select(*this, "SELECT name, password_hash FROM accounts WHERE id = ?1");
+    if (!select.bind(1, id).step()) return std::nullopt;
+    return Account{id, select.bytes(0), select.bytes(1)};
+}
+
+std::vector<Account> AccountStore::listAccounts() {
+    Statement select(*this, "SELECT id, name FROM accounts ORDER BY id");
+    std::vector<Account> out;
+    while (select.step()) {
+        out.push_back(Account{static_cast<UserId>(select.integer(0)), select.bytes(1), {}});
+    }
+    return out;
+}
+
+bool AccountStore::storeMessage(UserId recipient, const StoredMessageRecord& message) {
+    if (countMessages(recipient) >= kMaxStoredMessagesPerRecipient) return false;
+    Statement insert(*this,
+                     "INSERT INTO messages (recipient, sender, sender_name, date, time, body) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    return insert.bind(1, recipient)
+        .bind(2, message.sender)
+        .bindBlob(3, message.senderName)
+        .bindText(4, message.date)
+        .bindText(5, message.time)
+        .bindBlob(6, message.text)
+        .run();
+}
+
+int AccountStore::countMessages(UserId recipient) {
+    Statement count(*this, "SELECT COUNT(*) FROM messages WHERE recipient = ?1");
+    return count.bind(1, recipient).step() ? static_cast<int>(count.integer(0)) : 0;
+}
+
+std::vector<StoredMessageRecord> AccountStore::oldestMessages(UserId recipient, int limit) {
+    Statement select(*this,
+                     "SELECT serial, sender, sender_name, date, time, body FROM messages "
+                     "WHERE recipient = ?1 ORDER BY serial LIMIT ?2");
+    select.bind(1, recipient).bind(2, limit);
+    std::vector<StoredMessageRecord> out;
+    while (select.step()) {
+        out.push_back(StoredMessageRecord{select.integer(0), static_cast<UserId>(select.integer(1)),
+                                          select.bytes(2), select.bytes(3), select.bytes(4),
+                                          select.bytes(5)});
+    }
+    return out;
+}
+
+std::optional<StoredMessageRecord> AccountStore::takeMessage(UserId recipient, UserId sender,
+                                                             const std::string& time) {
+    Statement select(*this,
+                     "SELECT serial, sender_name, date, body FROM messages "
+                     "WHERE recipient = ?1 AND sender = ?2 AND time = ?3 ORDER BY serial LIMIT 1");
+    if (!select.bind(1, recipient).bind(2, sender).bindText(3, time).step()) return std::nullopt;
+    StoredMessageRecord found{select.integer(0), sender, select.bytes(1), select.bytes(2), time,
+                              select.bytes(3)};
+    Statement remove(*this, "DELETE FROM messages WHERE serial = ?1");
+    if (!remove.bind(1, found.serial).run()) return std::nullopt;
+    return found;
+}
+
+}  // namespace jov::server

@@ -1,0 +1,76 @@
+// Accounts and stored messages in one SQLite file, through prepared statements only. Names and
+// texts are GBK bytes; passwords are only ever held as hashes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "server/server_types.h"
+
+struct sqlite3;
+
+namespace jov::server {
+
+// Opening or preparing the database failed: the server cannot run.
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Account {
+    UserId id = 0;
+    std::string name;          // GBK, at most 10 bytes
+    std::string passwordHash;  // empty in listings
+    bool operator==(const Account&) const = default;
+};
+
+struct StoredMessageRecord {
+    int64_t serial = 0;  // the order of arrival
+    UserId sender = 0;
+    std::string senderName, date, time, text;
+    bool operator==(const StoredMessageRecord&) const = default;
+};
+
+// What one recipient may have waiting: a flooding sender cannot fill the disk.
+inline constexpr int kMaxStoredMessagesPerRecipient = 500;
+
+class AccountStore {
+  public:
+    // Opens (creating if needed) the database at `path`; ":memory:" keeps it in memory. A new
+    // file is made readable by its owner only. Throws StoreError.
+    explicit AccountStore(const std::string& path, Logger log = {});
+    ~AccountStore();
+    AccountStore(const AccountStore&) = delete;
+    AccountStore& operator=(const AccountStore&) = delete;
+
+    // False when the ID exists already (or on a database error).
+    bool addAccount(const Account& account);
+    // All or nothing; false when any ID exists already.
+    bool addAccounts(std::span<const Account> accounts);
+    bool setPasswordHash(UserId id, const std::string& hash);
+    std::optional<Account> findAccount(UserId id);
+    // ID order, without hashes.
+    std::vector<Account> listAccounts();
+
+    // False when the recipient has no room left (or on a database error).
+    bool storeMessage(UserId recipient, const StoredMessageRecord& message);
+    int countMessages(UserId recipient);
+    std::vector<StoredMessageRecord> oldestMessages(UserId recipient, int limit);
+    // The oldest message to `recipient` from `sender` written at `time`, removed from the store.
+    std::optional<StoredMessageRecord> takeMessage(UserId recipient, UserId sender,
+                                                   const std::string& time);
+
+  private:
+    class Statement;
+    bool execute(const char* sql);
+    void fail(const char* what);
+
+    sqlite3* db_ = nullptr;
+    Logger log_;
+};
+
+}  // namespace jov::server

@@ -1,0 +1,52 @@
+// The real jov-server as a child process for tests: a private database in a temporary
+// directory, loopback, ports picked by the server and read from its first stdout line, stderr
+// kept in a file. Stopped with SIGTERM, as a service manager would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jov::server::testing {
+
+struct AdminResult {
+    int exitCode;
+    std::string output;  // stdout and stderr together
+};
+
+class ServerProcess {
+  public:
+    // Starts jov-server with `arguments` after the test defaults (--listen 127.0.0.1, both
+    // ports 0, --db in a fresh temporary directory unless `databasePath` is given).
+    explicit ServerProcess(std::vector<std::string> arguments = {}, std::string databasePath = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    uint16_t tcpPort() const { return tcpPort_; }
+    uint16_t udpPort() const { return udpPort_; }
+    const std::string& databasePath() const { return databasePath_; }
+    // What the server printed on stdout up to its "listening" line (the demo accounts).
+    const std::string& greeting() const { return greeting_; }
+    std::string log() const;  // its stderr so far
+    // SIGTERM, then waits; the exit code (128 + signal when it was killed by one).
+    int stop();
+
+    // Runs one admin command on `databasePath`, feeding `input` on stdin.
+    static AdminResult admin(const std::string& databasePath, std::vector<std::string> arguments,
+                             const std::string& input = {});
+    static std::string program();
+
+  private:
+    std::string directory_;  // temporary, removed at the end
+    std::string databasePath_;
+    std::string logPath_;
+    std::string greeting_;
+    pid_t pid_ = -1;
+    uint16_t tcpPort_ = 0, udpPort_ = 0;
+};
+
+}  // namespace jov::server::testing

@@ -1,0 +1,17 @@
+// The CPU time and memory of another process, read from /proc.
+#pragma once
+
+#include <optional>
+#include <sys/types.h>
+
+namespace jov::load {
+
+struct ProcessUsage {
+    double cpuSeconds = 0;  // user + system
+    long residentKb = 0;    // VmRSS
+    long peakResidentKb = 0;  // VmHWM
+};
+
+std::optional<ProcessUsage> readProcessUsage(pid_t pid);
+
+}  // namespace jov::load
