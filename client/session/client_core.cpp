@@ -106,6 +106,8 @@ void ClientCore::pressButton(SkinButton button) {
 
 void ClientCore::onTimer(TimerId timer) {
     switch (timer) {
+        case TimerId::Login:
+            break;  // the login dialog's own timer (LoginSequence)
         case TimerId::CreateWait:
             meeting_.onCreateWaitTick();
             break;

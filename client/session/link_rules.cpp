@@ -40,8 +40,14 @@ std::string portBindFailureMessage(int port) {
 std::array<std::optional<int>, kMediaSocketCount> bindMediaSockets(
     const std::function<bool(int socketIndex, int port)>& tryBind,
     const std::function<void(int port)>& reportFailure) {
+    return bindMediaSockets(kFirstMediaPort, kLastMediaPort, tryBind, reportFailure);
+}
+
+std::array<std::optional<int>, kMediaSocketCount> bindMediaSockets(
+    int firstPort, int lastPort, const std::function<bool(int socketIndex, int port)>& tryBind,
+    const std::function<void(int port)>& reportFailure) {
     std::array<std::optional<int>, kMediaSocketCount> bound{};
-    int port = kFirstMediaPort;
+    int port = firstPort;
     for (int j = 0; j < kMediaSocketCount; ++j) {
         bool ok = false;
         do {
@@ -52,7 +58,7 @@ std::array<std::optional<int>, kMediaSocketCount> bindMediaSockets(
                 reportFailure(port);
                 ++port;
             }
-        } while (!ok && port <= kLastMediaPort);
+        } while (!ok && port <= lastPort);
         ++port;
     }
     return bound;

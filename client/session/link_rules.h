@@ -53,6 +53,11 @@ std::string portBindFailureMessage(int port);
 std::array<std::optional<int>, kMediaSocketCount> bindMediaSockets(
     const std::function<bool(int socketIndex, int port)>& tryBind,
     const std::function<void(int port)>& reportFailure);
+// The same search over another range of ports, [firstPort, lastPort] in place of [6100, 7000]
+// (so that several clients on one machine, e.g. in tests, need not meet each other).
+std::array<std::optional<int>, kMediaSocketCount> bindMediaSockets(
+    int firstPort, int lastPort, const std::function<bool(int socketIndex, int port)>& tryBind,
+    const std::function<void(int port)>& reportFailure);
 
 // Whether a failed keep-alive send ends the session: the network is down, the connection was
 // reset or refused, the host is down, or the connection is gone (errno values).

@@ -5,6 +5,7 @@
 namespace jov::client {
 
 enum class TimerId : int {
+    Login = 0,                 // 1000 ms, the login dialog's time-out (not the core's)
     CreateWait = 1,            // 1000 ms, started by create
     StartupLock = 2,           // 1000 ms, started at start-up and by apply
     InvitationCountdown = 11,  // 2000 ms, always running
