@@ -160,6 +160,7 @@ std::optional<std::string> HeadlessProcess::waitFor(
     std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     size_t next = from;
+    mark();  // what has already arrived counts, also with no time to wait
     for (;;) {
         for (; next < lines_.size(); ++next) {
             if (match(lines_[next])) return lines_[next];
