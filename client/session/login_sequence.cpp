@@ -34,6 +34,16 @@ std::string ownLanAddress(const std::vector<std::string>& addresses) {
     return chosen;
 }
 
+bool isLoopbackServer(std::string_view serverAddress) {
+    return serverAddress.starts_with("127.") || serverAddress == "localhost" ||
+           serverAddress == "::1";
+}
+
+bool localAddressUnusable(const std::vector<std::string>& addresses,
+                          std::string_view serverAddress) {
+    return addresses.empty() && !isLoopbackServer(serverAddress);
+}
+
 LoginSequence::LoginSequence(ClientCore& core, LoginLink& link,
                              std::function<std::vector<std::string>()> localAddresses,
                              uint16_t serverPort)
@@ -54,12 +64,10 @@ bool LoginSequence::press(const LoginFields& fields) {
         return false;
     }
     const std::vector<std::string> addresses = localAddresses_();
-    for (const auto& address : addresses) {
-        if (address.starts_with("127")) {
-            prompts.tell(gbk(kBadLocalAddress));
-            end(LoginEnd::Cancel);
-            return false;
-        }
+    if (localAddressUnusable(addresses, fields.serverAddress)) {
+        prompts.tell(gbk(kBadLocalAddress));
+        end(LoginEnd::Cancel);
+        return false;
     }
     core_.setLogin(static_cast<int32_t>(fields.userNumber), fields.serverAddress,
                    ownLanAddress(addresses));

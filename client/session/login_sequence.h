@@ -77,4 +77,12 @@ class LoginSequence {
 // The own LAN address by the login rule: the last address that begins with "192", or empty.
 std::string ownLanAddress(const std::vector<std::string>& addresses);
 
+// Whether the machine's network address is unusable for a login ("检测IP地址有误"): it has no
+// address apart from loopback (`addresses` leaves the loopback interface out; a host name
+// resolving to 127.0.1.1 is normal here), unless the server itself is on loopback.
+bool localAddressUnusable(const std::vector<std::string>& addresses,
+                          std::string_view serverAddress);
+// A server address that names this machine's loopback: 127.x.x.x, "localhost", "::1".
+bool isLoopbackServer(std::string_view serverAddress);
+
 }  // namespace jov::client

@@ -37,6 +37,12 @@ void MediaWiring::startUp() {
     engines_.speechOpenMicrophone(0, ownNumber());
 }
 
+VideoWindowEntry* MediaWiring::videoWindowOf(uint32_t memberId) {
+    auto entry = std::find_if(videoWindows_.begin(), videoWindows_.end(),
+                              [&](const VideoWindowEntry& e) { return e.memberId == memberId; });
+    return entry == videoWindows_.end() ? nullptr : &*entry;
+}
+
 bool MediaWiring::isWired(std::string_view id) const {
     const std::string_view trimmed = trimSpaces(id);
     return std::find(wiredIds_.begin(), wiredIds_.end(), trimmed) != wiredIds_.end();

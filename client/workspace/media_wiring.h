@@ -61,6 +61,8 @@ class MediaWiring {
     bool isWired(std::string_view id) const;
     const std::vector<std::string>& wiredIds() const { return wiredIds_; }
     const std::vector<VideoWindowEntry>& videoWindows() const { return videoWindows_; }
+    // The first video window entry of the member, nothing when he has none.
+    VideoWindowEntry* videoWindowOf(uint32_t memberId);
     uint32_t socketMember(int socketIndex) const {
         return socketMembers_.at(static_cast<size_t>(socketIndex));
     }

@@ -77,7 +77,10 @@ int main(int argc, char** argv) {
         ok = save(extra.traySide, client, QStringLiteral("menu_side_tray.png")) &&
              save(extra.paneMenuSide, client, QStringLiteral("menu_side_pane.png")) &&
              save(extra.menuItem, client, QStringLiteral("menu_item.png")) &&
-             save(extra.appIcon, client, QStringLiteral("jov.png"));
+             save(extra.appIcon, client, QStringLiteral("jov.png")) &&
+             save(extra.listHost, client, QStringLiteral("list_host.png")) &&
+             save(extra.listMember, client, QStringLiteral("list_member.png")) &&
+             save(extra.listRoom, client, QStringLiteral("list_room.png"));
     }
     return ok ? 0 : 1;
 }

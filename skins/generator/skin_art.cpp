@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <map>
 
 #include "client/workspace/skin/skin_button_table.h"
@@ -461,6 +462,50 @@ SkinImages drawDefaultSkin() {
     return skin;
 }
 
+// A small person: head and shoulders in `colour`; a host wears a gold star.
+QImage personIcon(const QColor& colour, bool star) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour.darker(130), 0.8));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(4.5, 1.5, 6, 6));
+    QPainterPath shoulders;
+    shoulders.moveTo(1.5, 15.5);
+    shoulders.cubicTo(1.5, 9.5, 13.5, 9.5, 13.5, 15.5);
+    shoulders.closeSubpath();
+    p.drawPath(shoulders);
+    if (star) {
+        QPolygonF points;
+        for (int i = 0; i < 10; ++i) {
+            const double radius = i % 2 == 0 ? 3.6 : 1.5;
+            const double angle = -M_PI / 2 + i * M_PI / 5;
+            points << QPointF(12 + radius * std::cos(angle), 4 + radius * std::sin(angle));
+        }
+        p.setPen(QPen(QColor(0xb0, 0x7a, 0x10), 0.7));
+        p.setBrush(QColor(0xf5, 0xb8, 0x2e));
+        p.drawPolygon(points);
+    }
+    return image;
+}
+
+// A meeting room: a table with a screen above it.
+QImage roomIcon() {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    roundedBox(p, QRectF(1.5, 1.5, 13, 8), 1.5,
+               vertical(QRectF(1, 1, 13, 8), kAccentLight, kAccent), kAccentDark);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPaneGlyph);
+    p.drawRoundedRect(QRectF(2, 11.5, 12, 2.5), 1, 1);
+    p.drawRect(QRectF(3.5, 13.5, 1.5, 2.5));
+    p.drawRect(QRectF(11, 13.5, 1.5, 2.5));
+    return image;
+}
+
 ClientImages drawClientImages() {
     ClientImages images;
     // Menu side strips: the program's name read from bottom to top on a dark strip.
@@ -500,6 +545,9 @@ ClientImages drawClientImages() {
                    kAccentDark.darker(120));
         drawCameraGlyph(p, QPointF(30, 32), 1.7, Qt::white);
     }
+    images.listHost = personIcon(kAccent, true);
+    images.listMember = personIcon(QColor(0x7d, 0x8f, 0xa3), false);
+    images.listRoom = roomIcon();
     return images;
 }
 

@@ -21,6 +21,9 @@ struct ClientImages {
     QImage paneMenuSide;  // 20x100, the side strip of the video-pane menu
     QImage menuItem;      // 16x16, the icon of menu items
     QImage appIcon;       // 64x64, the program's icon
+    QImage listHost;      // 16x16, the host's row in the member list
+    QImage listMember;    // 16x16, a member's row
+    QImage listRoom;      // 16x16, a row of the room list
 };
 
 SkinImages drawDefaultSkin();

@@ -145,13 +145,33 @@ TEST(LoginSequence, FieldChecksAndALoopbackAddressStopBeforeConnecting) {
     LoginFixture t;
     EXPECT_TRUE(t.login.press({99999999, "1234567890", "s"}));
 
-    LoginFixture loopback;
-    loopback.addresses = {"192.168.1.20", "127.0.0.1"};
-    EXPECT_FALSE(loopback.login.press(kFields));
-    EXPECT_EQ(loopback.f.promptTexts(),
-              (std::vector<std::string>{G("检测IP地址有误，请重新启动JOV")}));
-    EXPECT_EQ(loopback.ends, (std::vector<LoginEnd>{LoginEnd::Cancel}));
-    EXPECT_TRUE(loopback.link.opened.empty());
+    // A machine whose only address is loopback cannot take part, unless its server is on
+    // loopback too. An address starting with 127 on another interface is no reason to stop.
+    const struct {
+        std::vector<std::string> addresses;
+        std::string server;
+        bool refused;
+    } local[] = {
+        {{}, "192.168.1.9", true},
+        {{}, "meeting.example.net", true},
+        {{}, "127.0.0.1", false},
+        {{}, "localhost", false},
+        {{"10.0.0.5"}, "192.168.1.9", false},
+        {{"192.168.1.20", "127.0.0.1"}, "192.168.1.9", false},
+    };
+    for (const auto& c : local) {
+        LoginFixture t;
+        t.addresses = c.addresses;
+        EXPECT_EQ(t.login.press({10003, "pw", c.server}), !c.refused) << c.server;
+        if (c.refused) {
+            EXPECT_EQ(t.f.promptTexts(),
+                      (std::vector<std::string>{G("检测IP地址有误，请重新启动JOV")}));
+            EXPECT_EQ(t.ends, (std::vector<LoginEnd>{LoginEnd::Cancel}));
+            EXPECT_TRUE(t.link.opened.empty());
+        } else {
+            EXPECT_EQ(t.link.opened, (std::vector<std::string>{c.server + ":7000"}));
+        }
+    }
 }
 
 }  // namespace

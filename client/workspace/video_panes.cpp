@@ -1,0 +1,86 @@
+// The video panes' menu commands.
+#include "client/workspace/video_panes.h"
+
+#include <algorithm>
+
+namespace jov::client {
+
+void VideoPanes::freeLargePositions() {
+    left_ = right_ = -1;
+}
+
+bool VideoPanes::offersMenu(int window) const {
+    if (window == 0) return true;
+    return std::any_of(tables_.members.begin(), tables_.members.end(),
+                       [&](const MeetingMember& m) { return m.wired && m.slot + 1 == window; });
+}
+
+void VideoPanes::run(PaneCommand command) {
+    switch (command) {
+        case PaneCommand::Pause:
+            prompts_.tell("Pause");
+            break;
+        case PaneCommand::Enlarge:
+            enlarge(selected_);
+            break;
+        case PaneCommand::Reset:
+            reset(selected_);
+            break;
+        case PaneCommand::SendFile:
+            if (session_.role != Role::None && tables_.members.size() >= 2) {
+                engines_.fileTransferShow();
+            }
+            break;
+    }
+}
+
+VideoRect VideoPanes::placeOf(int window) const {
+    if (window == left_) return kLeftLargePane;
+    if (window == right_) return kRightLargePane;
+    return smallVideoWindow(window);
+}
+
+void VideoPanes::enlarge(int window) {
+    if (window == left_ || window == right_) return;
+    if (left_ < 0) {
+        left_ = window;
+        move(window, kLeftLargePane);
+    } else if (right_ < 0) {
+        right_ = window;
+        move(window, kRightLargePane);
+    } else if (alternate_) {
+        move(left_, smallVideoWindow(left_));
+        left_ = window;
+        move(window, kLeftLargePane);
+        alternate_ = !alternate_;
+    } else {
+        move(right_, smallVideoWindow(right_));
+        right_ = window;
+        move(window, kRightLargePane);
+        alternate_ = !alternate_;
+    }
+    view_.repaint();
+}
+
+void VideoPanes::reset(int window) {
+    if (window != left_ && window != right_) return;  // also when both positions are free
+    move(window, smallVideoWindow(window));
+    if (window == left_) left_ = -1;
+    if (window == right_) right_ = -1;
+    view_.repaint();
+}
+
+void VideoPanes::move(int window, const VideoRect& place) {
+    if (window == 0) {
+        if (session_.videoEngineInitialised) engines_.videoSetMainWindow(place);
+        preview_ = place;
+        return;
+    }
+    const uint32_t member = media_.socketMember(window - 1);
+    if (VideoWindowEntry* entry = media_.videoWindowOf(member)) {
+        entry->rect = place;
+        engines_.videoSetEndpointWindow(member, place, !entry->hidden);
+    }
+}
+
+}  // namespace jov::client
