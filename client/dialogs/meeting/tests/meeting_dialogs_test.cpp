@@ -87,6 +87,16 @@ void pressKey(QWidget& dialog, Qt::Key key) {
     QTest::keyClick(&dialog, key);
 }
 
+// Types `text` one character at a time, as a keyboard with an input method does.
+void typeText(QWidget& field, const QString& text) {
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&field, &release);
+    }
+}
+
 // The window's close box (QueueDialogView's close is the core's closing of the view).
 void pressCloseBox(QWidget& dialog) {
     dialog.close();
@@ -97,9 +107,9 @@ TEST(CreateMeetingDialog, FieldsAreLimitedInGbkBytes) {
     CCreateMeeting dialog(prompts);
     dialog.show();
     // 14 Chinese characters are 28 bytes; the 15th cannot be typed.
-    QTest::keyClicks(&dialog.nameField(), QStringLiteral("一二三四五六七八九十一二三四五"));
+    typeText(dialog.nameField(), QStringLiteral("一二三四五六七八九十一二三四五"));
     EXPECT_EQ(dialog.nameField().text(), QStringLiteral("一二三四五六七八九十一二三四"));
-    QTest::keyClicks(&dialog.nameField(), QStringLiteral("a"));
+    typeText(dialog.nameField(), QStringLiteral("a"));
     EXPECT_EQ(dialog.nameField().text().size(), 14);
     // 50 Chinese characters fill the introduction's 100 bytes; what is pasted past them goes.
     dialog.introductionField().insertPlainText(QString(49, QChar(0x4F1A)));

@@ -3,8 +3,10 @@
 // applications from CApply, sending out, the candidate host and the host leaving, and accepting
 // invitations from CInvite from no meeting, as a member, as a host alone and as a host with
 // members (with a candidate, through CChooseHost, and cancelling it).
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,10 +121,14 @@ class Jov {
     bool waitFor(const std::function<bool()>& condition) {
         return QTest::qWaitFor(condition, kWaitMs);
     }
-    // The texts of the prompts shown since the last call.
+    // The texts of the prompts shown since the last call, apart from the notice of a missing
+    // camera (test machines have none).
     QStringList takePrompts() {
         QStringList texts;
-        for (const ShownPrompt& prompt : prompts) texts << prompt.caption + ": " + prompt.text;
+        for (const ShownPrompt& prompt : prompts) {
+            if (prompt.text == QStringLiteral("没有视频设备，请检查")) continue;
+            texts << prompt.caption + ": " + prompt.text;
+        }
         prompts.clear();
         return texts;
     }
