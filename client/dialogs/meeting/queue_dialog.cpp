@@ -1,6 +1,8 @@
 // The queue dialogs' common window.
 #include "client/dialogs/meeting/queue_dialog.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -63,6 +65,10 @@ CQueueDialog::CQueueDialog(const QueueDialogTexts& texts, QueueActions actions)
                               : metrics.horizontalAdvance(texts.columns[column]) + 30;
         list_->setColumnWidth(column, width);
     }
+    // The first column also holds the status image: it shows a whole 8-digit ID beside it.
+    const int idWidth =
+        list_->iconSize().width() + metrics.horizontalAdvance(QStringLiteral("88888888")) + 16;
+    list_->setColumnWidth(0, std::max(list_->columnWidth(0), idWidth));
 
     remaining_ = new QLabel(this);
     content_ = new QPlainTextEdit(this);

@@ -248,7 +248,14 @@ TEST(ApplicationDialog, ListsAnswersWithEnterAndEscAndIsKeptWhenClosed) {
     const QFontMetrics metrics = list.header()->fontMetrics();
     for (int column = 0; column < captions.size(); ++column) {
         EXPECT_EQ(list.headerItem()->text(column), captions[column]);
-        EXPECT_EQ(list.columnWidth(column), metrics.horizontalAdvance(captions[column]) + 30);
+        const int width = metrics.horizontalAdvance(captions[column]) + 30;
+        if (column == 0) {
+            // Wider where needed to show a whole ID beside the status image.
+            EXPECT_GE(list.columnWidth(column), width);
+            EXPECT_GE(list.columnWidth(column), 16 + metrics.horizontalAdvance("88888888"));
+        } else {
+            EXPECT_EQ(list.columnWidth(column), width);
+        }
     }
     EXPECT_EQ(rowTexts(list, 0), (QStringList{"10007", QStringLiteral("李四"), "2024-05-01",
                                               "12:30:05", QStringLiteral("未处理")}));

@@ -1,8 +1,8 @@
 // Whole meetings through jov's windows against the real server in demo mode, the other people
 // being scripted protocol clients: creating (and a refusal for a taken name), answering
-// applications from CApply, sending out, the candidate host and the host leaving, and accepting
-// invitations from CInvite from no meeting, as a member, as a host alone and as a host with
-// members (with a candidate, through CChooseHost, and cancelling it).
+// applications from CApply, inviting, sending out, the candidate host and the host leaving,
+// and accepting invitations from CInvite from no meeting, as a member, as a host alone and as
+// a host with members (with a candidate, through CChooseHost, and cancelling it).
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -233,6 +233,24 @@ TEST(MeetingWithServer, AHostCreatesAnswersApplicationsSendsOutAndHandsOver) {
     ASSERT_TRUE(waitForCommand(*liu, "51"));
     ASSERT_TRUE(jov.showsMembers(2));
     EXPECT_TRUE(jov.takePrompts().isEmpty());
+
+    // 刘洋 is invited from the online-user list; a second invitation while the first is
+    // pending sends nothing.
+    jov.press(18);
+    ReportList& online = jov.window().onlineUserList();
+    int liuRow = -1;
+    for (int row = 0; row < online.rowCount(); ++row) {
+        if (online.cell(row, 1) == QStringLiteral("刘洋")) liuRow = row;
+    }
+    ASSERT_GE(liuRow, 0);
+    online.setChecked(liuRow, true);
+    jov.press(34);
+    ASSERT_TRUE(waitForCommand(*liu, "43/   10003"));
+    online.setChecked(liuRow, true);
+    jov.press(34);
+    EXPECT_EQ(jov.takePrompts(),
+              QStringList{QStringLiteral("JOV: 被邀人已在您的邀请名单中或已在会议中！")});
+    jov.press(16);
 
     // Leaving without a candidate is refused; the host himself is no candidate.
     jov.press(24);
