@@ -273,6 +273,9 @@ TEST(MeetingWithServer, AHostCreatesAnswersApplicationsSendsOutAndHandsOver) {
     EXPECT_TRUE(idle(jov));
     EXPECT_EQ(jov.window().meetingTitle(), G("未在会议中"));
     EXPECT_EQ(jov.window().memberList().rowCount(), 0);
+    // Leaving a message needs a user chosen in the online-user list.
+    jov.press(26);
+    EXPECT_EQ(jov.takePrompts(), QStringList{QStringLiteral("JOV: 请先选择您要留言的对象")});
     EXPECT_EQ(server.stop(), 0);
 }
 
