@@ -23,6 +23,9 @@ CChooseHost::CChooseHost(Prompts& prompts, std::span<const ChooseHostLine> membe
     setWindowTitle(QStringLiteral("当前与会名单"));
     setWindowIcon(QIcon(QStringLiteral(":/jov/jov.png")));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // It is run from the invitation dialog, which stays above other windows: so does this one,
+    // or it would open behind it.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
 
     list_ = new QListWidget(this);  // unsorted: table order
