@@ -30,7 +30,9 @@ class LinkedEngines : public MediaEngines {
     // Video: no capture driver, so the core calls none of the others but the releases.
     int captureDriverCount() override { return 0; }
     bool videoInit(const VideoRect&) override { return false; }
-    void videoSetBaseFrames(int) override {}
+    // Kept, so the rate asked for is known when no video engine takes it.
+    void videoSetBaseFrames(int framesPerSecond) override { baseFrames_ = framesPerSecond; }
+    int lastBaseFrames() const { return baseFrames_; }
     void videoAddEndpoint(uint32_t, int, std::string_view, int, const VideoRect&) override {}
     void videoStartTransmission(uint32_t) override {}
     void videoStopTransmission(uint32_t) override {}
@@ -70,6 +72,7 @@ class LinkedEngines : public MediaEngines {
     MediaSocketSet& sockets_;
     std::function<void(const std::string&)> onRefused_;
     bool microphoneMuted_ = false;
+    int baseFrames_ = 0;  // nothing asked for yet
 };
 
 }  // namespace jov::client::link

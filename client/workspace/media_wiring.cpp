@@ -37,6 +37,13 @@ void MediaWiring::startUp() {
     engines_.speechOpenMicrophone(0, ownNumber());
 }
 
+void MediaWiring::changeFrameRate(int framesPerSecond) {
+    frameRate_ = framesPerSecond;
+    if (session_.videoEngineInitialised && session_.videoDeviceAvailable) {
+        engines_.videoSetBaseFrames(framesPerSecond);
+    }
+}
+
 VideoWindowEntry* MediaWiring::videoWindowOf(uint32_t memberId) {
     auto entry = std::find_if(videoWindows_.begin(), videoWindows_.end(),
                               [&](const VideoWindowEntry& e) { return e.memberId == memberId; });

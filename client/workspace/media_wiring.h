@@ -68,6 +68,9 @@ class MediaWiring {
     }
     // The frame-rate setting, 5 from start-up.
     int frameRate() const { return frameRate_; }
+    // A frame rate chosen in the settings: kept, and given to the video engine at once when
+    // it is running with a camera (otherwise it would only take effect at the next start).
+    void changeFrameRate(int framesPerSecond);
 
   private:
     uint32_t ownNumber() const;

@@ -11,7 +11,9 @@ namespace jov::client {
 
 ShownPrompt MessageBoxPrompts::shown(std::string_view text, std::string_view caption,
                                      PromptButtons buttons) {
-    ShownPrompt prompt{fromGbkLines(text), fromGbk(caption), buttons};
+    ShownPrompt prompt{
+        fromGbkLines(text), fromGbk(caption), buttons,
+        buttons == PromptButtons::YesNo ? QMessageBox::Question : QMessageBox::Information};
     if (prompt.caption.isEmpty()) prompt.caption = QString::fromLatin1(kApplicationName);
     return prompt;
 }
@@ -23,12 +25,20 @@ QWidget* MessageBoxPrompts::ownerWindow() const {
 
 PromptAnswer MessageBoxPrompts::prompt(std::string_view text, std::string_view caption,
                                        PromptButtons buttons) {
-    const ShownPrompt prompt = shown(text, caption, buttons);
+    return show(shown(text, caption, buttons));
+}
+
+void MessageBoxPrompts::tellStop(std::string_view text, std::string_view caption) {
+    ShownPrompt prompt = shown(text, caption, PromptButtons::Ok);
+    prompt.icon = QMessageBox::Critical;
+    show(prompt);
+}
+
+PromptAnswer MessageBoxPrompts::show(const ShownPrompt& prompt) {
     if (answerer_) return answerer_(prompt);
 
-    const bool question = buttons == PromptButtons::YesNo;
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, prompt.caption,
-                    prompt.text, QMessageBox::NoButton, ownerWindow());
+    const bool question = prompt.buttons == PromptButtons::YesNo;
+    QMessageBox box(prompt.icon, prompt.caption, prompt.text, QMessageBox::NoButton, ownerWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (!question) {
         box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);

@@ -4,6 +4,7 @@
 // prompt and answers it without a window.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -20,6 +21,7 @@ inline constexpr const char* kApplicationName = "JOV";
 struct ShownPrompt {
     QString text, caption;  // as shown: Unicode, "\n" line breaks, the caption filled in
     PromptButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::Information;  // Question for yes/no
 };
 
 class MessageBoxPrompts : public Prompts {
@@ -28,6 +30,9 @@ class MessageBoxPrompts : public Prompts {
 
     PromptAnswer prompt(std::string_view text, std::string_view caption,
                         PromptButtons buttons) override;
+
+    // A notice with the stop icon (a refused entry in a dialog), OK only.
+    void tellStop(std::string_view text, std::string_view caption = {});
 
     // Every prompt from now on goes to `answerer` instead of a message box (none: boxes again).
     void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
@@ -40,6 +45,7 @@ class MessageBoxPrompts : public Prompts {
 
   private:
     QWidget* ownerWindow() const;
+    PromptAnswer show(const ShownPrompt& prompt);
 
     Answerer answerer_;
     QPointer<QWidget> owner_;

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include "client/dialogs/settings/settings_sheet.h"
+
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
 #include "wvspeech.h"
@@ -23,6 +25,13 @@ CClientApp::CClientApp(ClientAppSettings settings)
     conference_->painter().setVolumeObserver([](paintkit::VolumeChannel channel, bool muted) {
         if (channel == paintkit::VolumeChannel::Speaker) MuteSpk(muted ? 1 : 0);
     });
+    // The settings take effect in the core: the own chat lines' colour, and the frame rate
+    // for the video engine.
+    localSettings_.setEffects(
+        {[this](uint32_t colour) { session_->core().chat().setOwnColour(colour); },
+         [this](int framesPerSecond) {
+             session_->core().media().changeFrameRate(framesPerSecond);
+         }});
     session_->setOnLoginEnd([this](LoginEnd how) { onLoginEnd(how); });
     session_->setOnEndProgram([this] { endProgram(); });
     session_->setAfterEvent([this] { afterEvent(); });
@@ -77,11 +86,15 @@ void CClientApp::onLoginEnd(LoginEnd how) {
         *conference_,
         ShellServices{prompts_, settings_.paths.helpFile.value_or(std::filesystem::path()),
                       settings_.paths.meetingLogDirectory(),
-                      [this] { session_->core().userExit(); },
-                      nullptr,  // the settings sheet comes with the meeting dialogs
+                      [this] { session_->core().userExit(); }, [this] { runSettingsSheet(); },
                       nullptr});
     openConferenceWindow();
     shell_->initialise();
+}
+
+void CClientApp::runSettingsSheet() {
+    CSet sheet(localSettings_, prompts_);
+    sheet.exec();
 }
 
 void CClientApp::openConferenceWindow() {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "client/dialogs/settings/local_settings.h"
 #include "client/dialogs/shell/shell_dlg.h"
 #include "client/dialogs/start_log.h"
 #include "client/dialogs/window/message_box_prompts.h"
@@ -48,6 +49,8 @@ class CClientApp : public QObject {
     CLoginDlg* loginDialog() { return login_; }
     CConferenceWnd& conferenceWindow() { return *conference_; }
     CShellDlg* shellDialog() { return shell_.get(); }
+    LocalSettings& localSettings() { return localSettings_; }
+    link::LinkedEngines& engines() { return engines_; }
     const SingleInstance& instanceLock() const { return instance_; }
     const ClientAppSettings& settings() const { return settings_; }
 
@@ -57,6 +60,7 @@ class CClientApp : public QObject {
   private:
     bool pressLogin(const LoginDialogFields& fields);
     void onLoginEnd(LoginEnd how);
+    void runSettingsSheet();
     void openConferenceWindow();
     void afterEvent();
     void endProgram();
@@ -70,6 +74,7 @@ class CClientApp : public QObject {
     link::MediaSocketSet sockets_;
     link::LinkedEngines engines_{sockets_};
     std::unique_ptr<link::ClientSession> session_;
+    LocalSettings localSettings_;
     QPointer<CLoginDlg> login_;
     LoginSequence::State lastLoginState_ = LoginSequence::State::Editing;
     std::unique_ptr<CShellDlg> shell_;

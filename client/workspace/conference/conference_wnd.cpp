@@ -348,7 +348,9 @@ void CConferenceWnd::appendChat(std::string_view text, uint32_t colour, bool bol
     format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     format.setFontUnderline(false);
     cursor.insertText(fromGbkLines(text), format);
+    // The caret after the inserted text, nothing selected, and the end in view.
     chatView_->setTextCursor(cursor);
+    chatView_->ensureCursorVisible();
     chatView_->verticalScrollBar()->setValue(chatView_->verticalScrollBar()->maximum());
 }
 

@@ -108,5 +108,28 @@ TEST(MediaWiring, AMemberTableReplacedByTheServerReleasesWhoIsNoLongerInIt) {
     EXPECT_TRUE(f.engines.take().empty());
 }
 
+TEST(MediaWiring, AChangedFrameRateReachesTheVideoEngineOnlyWhenACameraRuns) {
+    struct Case {
+        const char* name;
+        int drivers;
+        std::vector<std::string> calls;
+    };
+    const Case kCases[] = {
+        {"camera running", 1, {"videoSetBaseFrames 12"}},
+        {"no camera", 0, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CoreFixture f;
+        f.engines.drivers = c.drivers;
+        f.openWindow();
+        f.engines.take();
+        EXPECT_EQ(f.core.media().frameRate(), kStartFrameRate);
+        f.core.media().changeFrameRate(12);
+        EXPECT_EQ(f.core.media().frameRate(), 12);
+        EXPECT_EQ(f.engines.take(), c.calls);
+    }
+}
+
 }  // namespace
 }  // namespace jov::client

@@ -3,6 +3,7 @@
 // screenshots of the window empty and in a meeting.
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,6 +223,71 @@ TEST_F(ConferenceWindow, ChatInputTakesAtMost150GbkBytesAndLinesKeepTheirColour)
     cursor.setPosition(static_cast<int>(text.indexOf(QStringLiteral("李四"))) + 1);
     EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0, 255, 0));
     EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Normal);
+}
+
+// The format of the characters of the first occurrence of `needle` in the chat view.
+QTextCharFormat formatOf(QTextEdit& view, const QString& needle) {
+    const qsizetype at = view.toPlainText().indexOf(needle);
+    EXPECT_GE(at, 0) << needle.toStdString();
+    QTextCursor cursor(view.document());
+    cursor.setPosition(static_cast<int>(at) + 1);
+    return cursor.charFormat();
+}
+
+TEST_F(ConferenceWindow, ChatViewShowsEachKindOfLineInItsColourAndWeightAndKeepsTheEndInView) {
+    w.becomeHost({{"10007", "李四"}});
+    QTextEdit& view = w.window.chatView();
+    // The user had selected something in the middle of an underlined line: it must not leak.
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    QTextCursor(view.document()).insertText(QStringLiteral("旧的一行\n"), underlined);
+    QTextCursor selection(view.document());
+    selection.setPosition(1);
+    selection.setPosition(3, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+
+    w.core.chat().setOwnColour(0x00FF8000);  // blue 255, green 128, red 0
+    w.window.chatInput().setText(QStringLiteral("自己的话"));
+    QTest::keyClick(&w.window.chatInput(), Qt::Key_Return);
+    w.dispatch(protocol::ChatLine{G("李四:收到的话")});
+    w.dispatch(protocol::SystemNotice{G("系统消息：服务器通知")});
+    for (int i = 0; i < 40; ++i) w.dispatch(protocol::ChatLine{G("李四:填满")});
+
+    struct Case {
+        const char* text;
+        QColor colour;
+        int weight;
+    };
+    const Case kCases[] = {
+        {"自己的话", QColor(0, 128, 255), QFont::Normal},
+        {"收到的话", QColor(255, 0, 0), QFont::Normal},
+        {"服务器通知", QColor(255, 0, 0), QFont::Bold},
+    };
+    for (const Case& c : kCases) {
+        const QTextCharFormat format = formatOf(view, QString::fromUtf8(c.text));
+        EXPECT_EQ(format.foreground().color(), c.colour) << c.text;
+        EXPECT_EQ(format.fontWeight(), c.weight) << c.text;
+        EXPECT_FALSE(format.fontUnderline()) << c.text;
+    }
+    EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("王小明:自己的话\n")));
+    EXPECT_FALSE(view.textCursor().hasSelection());
+    EXPECT_EQ(view.textCursor().position(), view.document()->characterCount() - 1);
+    QScrollBar& scroll = *view.verticalScrollBar();
+    EXPECT_GT(scroll.maximum(), 0);
+    EXPECT_EQ(scroll.value(), scroll.maximum());
+}
+
+TEST_F(ConferenceWindow, FrameRateShortcutKeepsTheInputAndSendsNothing) {
+    w.becomeHost({{"10007", "李四"}});
+    w.server.sent.clear();
+    w.engines.take();
+    const QString before = w.window.chatView().toPlainText();
+    w.window.chatInput().setText(QStringLiteral("f12"));
+    QTest::keyClick(&w.window.chatInput(), Qt::Key_Return);
+    EXPECT_EQ(w.window.chatInput().text(), QStringLiteral("f12"));
+    EXPECT_TRUE(w.server.sent.empty());
+    EXPECT_EQ(w.window.chatView().toPlainText(), before);
+    EXPECT_EQ(w.engines.take(), std::vector<std::string>{"videoSetBaseFrames 12"});
 }
 
 TEST_F(ConferenceWindow, PaneMenuOpensOverShownPanesAndRunsItsCommand) {
