@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
              save(extra.appIcon, client, QStringLiteral("jov.png")) &&
              save(extra.listHost, client, QStringLiteral("list_host.png")) &&
              save(extra.listMember, client, QStringLiteral("list_member.png")) &&
-             save(extra.listRoom, client, QStringLiteral("list_room.png"));
+             save(extra.listRoom, client, QStringLiteral("list_room.png")) &&
+             save(extra.queueUnanswered, client, QStringLiteral("queue_unanswered.png")) &&
+             save(extra.queueAnswered, client, QStringLiteral("queue_answered.png")) &&
+             save(extra.queueTimedOut, client, QStringLiteral("queue_timed_out.png"));
     }
     return ok ? 0 : 1;
 }

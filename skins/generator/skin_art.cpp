@@ -506,6 +506,37 @@ QImage roomIcon() {
     return image;
 }
 
+// The status of a queued request: a round badge with a clock face, a tick or a cross.
+enum class QueueMark { Clock, Tick, Cross };
+QImage queueStatusIcon(QueueMark mark) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = mark == QueueMark::Clock  ? QColor(0xf5, 0xb8, 0x2e)
+                        : mark == QueueMark::Tick ? QColor(0x3c, 0xa5, 0x5c)
+                                                  : QColor(0x9a, 0xa4, 0xae);
+    p.setPen(QPen(fill.darker(135), 1.0));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (mark) {
+        case QueueMark::Clock:
+            p.drawLine(QPointF(8, 8), QPointF(8, 4.5));
+            p.drawLine(QPointF(8, 8), QPointF(10.8, 9.6));
+            break;
+        case QueueMark::Tick:
+            p.drawPolyline(QPolygonF{QPointF(4.8, 8.2), QPointF(7, 10.6), QPointF(11.2, 5.6)});
+            break;
+        case QueueMark::Cross:
+            p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+            p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+            break;
+    }
+    return image;
+}
+
 ClientImages drawClientImages() {
     ClientImages images;
     // Menu side strips: the program's name read from bottom to top on a dark strip.
@@ -548,6 +579,9 @@ ClientImages drawClientImages() {
     images.listHost = personIcon(kAccent, true);
     images.listMember = personIcon(QColor(0x7d, 0x8f, 0xa3), false);
     images.listRoom = roomIcon();
+    images.queueUnanswered = queueStatusIcon(QueueMark::Clock);
+    images.queueAnswered = queueStatusIcon(QueueMark::Tick);
+    images.queueTimedOut = queueStatusIcon(QueueMark::Cross);
     return images;
 }
 

@@ -24,6 +24,10 @@ struct ClientImages {
     QImage listHost;      // 16x16, the host's row in the member list
     QImage listMember;    // 16x16, a member's row
     QImage listRoom;      // 16x16, a row of the room list
+    // 16x16, the status of a row of the application and invitation dialogs.
+    QImage queueUnanswered;  // a clock: waiting for an answer
+    QImage queueAnswered;    // a tick
+    QImage queueTimedOut;    // a grey cross
 };
 
 SkinImages drawDefaultSkin();

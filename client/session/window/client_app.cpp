@@ -19,6 +19,7 @@ CClientApp::CClientApp(ClientAppSettings settings)
         link::ShellParts{*conference_, prompts_, dialogs_, engines_, clock_, sockets_},
         settings_.session);
     conference_->attach(session_->core());
+    dialogs_.attachQueues(session_->core().applications(), session_->core().invitations());
     prompts_.setOwner(conference_.get());
     // The speaker button mutes what the speaker plays, not only its look.
     conference_->painter().setVolumeObserver([](paintkit::VolumeChannel channel, bool muted) {

@@ -44,6 +44,7 @@ class CClientApp : public QObject {
     bool ended() const { return ended_; }
 
     MessageBoxPrompts& prompts() { return prompts_; }
+    WindowDialogs& dialogs() { return dialogs_; }
     link::ClientSession& session() { return *session_; }
     CLoginDlg* loginDialog() { return login_; }
     CConferenceWnd& conferenceWindow() { return *conference_; }
