@@ -2,6 +2,7 @@
 #include "client/dialogs/balloon/balloon_tip.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,9 +19,19 @@ QRect toQRect(const BalloonRect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+// A font of height 14 means a character cell 14 pixels high, leading included; Qt's pixel size
+// is the em without the leading, so the size is brought down until a line takes 14 pixels.
+// Otherwise three lines of Chinese no longer fit the text rectangle and the tip is cut off.
 QFont balloonFont() {
+    constexpr int kCellHeight = 14;
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(14);
+    for (int size = kCellHeight; size > 8; --size) {
+        font.setPixelSize(size);
+        // Chinese comes from a fallback font with lines of its own height: measure a line of it.
+        const QRect line =
+            QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 100), 0, QStringLiteral("汉字Ag"));
+        if (line.height() <= kCellHeight) break;
+    }
     return font;
 }
 

@@ -1,6 +1,7 @@
 // The balloon tip: its shape, the relay of the owner's events (show over a registered control,
 // hide on a key or click and when the mouse leaves), registration and the failure path.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -64,6 +65,17 @@ class BalloonTest : public ::testing::Test {
     QStringList errors;
     QPoint cursor;
 };
+
+TEST_F(BalloonTest, ALongChineseTipWrapsInsideTheTextRectangle) {
+    // Fourteen characters take three lines of the text rectangle (62 x 42), none cut off.
+    const BalloonRect r = balloonShape(100, 60).textRect;
+    const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const QRect needed = QFontMetrics(balloon.font())
+                             .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap,
+                                           QStringLiteral("会议室名称（最长15个汉字）"));
+    EXPECT_LE(needed.height(), area.height()) << balloon.font().pixelSize() << " px";
+    EXPECT_LE(needed.width(), area.width());
+}
 
 TEST_F(BalloonTest, ShowsOverARegisteredControlAtTheCursor) {
     moveOver(plain);
