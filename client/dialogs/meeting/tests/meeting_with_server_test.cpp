@@ -23,6 +23,7 @@
 #include "client/dialogs/meeting/create_meeting_dialog.h"
 #include "client/session/client_commands.h"
 #include "client/session/window/client_app.h"
+#include "client/session/window/testing/test_app_settings.h"
 #include "client/workspace/conference/tests/window_core.h"
 #include "platform/text/gbk.h"
 #include "server/testing/protocol_client.h"
@@ -63,19 +64,10 @@ std::unique_ptr<ProtocolClient> person(ServerProcess& server, int32_t number) {
 class Jov {
   public:
     explicit Jov(ServerProcess& server) {
-        qputenv("JOV_AUDIO_INPUT", "null");
-        qputenv("JOV_AUDIO_OUTPUT", "null");
         const std::filesystem::path root = folder_.path().toStdString();
-        ClientAppSettings settings;
-        settings.paths.programDirectory = QCoreApplication::applicationDirPath().toStdString();
-        settings.paths.dataDirectory = root / "data";
-        settings.paths.runtimeDirectory = root / "run";
-        settings.paths.skinsDirectory = testing::buildSkinsDirectory();
-        settings.session.tcpPort = server.tcpPort();
-        settings.session.udpPort = server.udpPort();
-        settings.session.mediaPorts = {0, 0};
-        settings.session.timerScale = 0.25;  // the start-up lock passes sooner
-        settings.quitWhenEnded = false;
+        // Timers four times faster: the start-up lock passes sooner.
+        const ClientAppSettings settings =
+            testing::testAppSettings(root, server.tcpPort(), server.udpPort(), 0.25);
         app_ = std::make_unique<CClientApp>(settings);
         app_->prompts().setAnswerer([this](const ShownPrompt& prompt) {
             prompts.push_back(prompt);

@@ -14,6 +14,7 @@
 #include "client/dialogs/settings/settings_sheet.h"
 #include "client/session/client_commands.h"
 #include "client/session/window/client_app.h"
+#include "client/session/window/testing/test_app_settings.h"
 #include "client/workspace/conference/tests/window_core.h"
 #include "platform/testing/qt/modal_answer.h"
 #include "platform/text/gbk.h"
@@ -57,8 +58,6 @@ void sendChat(CConferenceWnd& window, const QString& line) {
 }
 
 TEST(JovWithServer, SettingsFromTheTrayAndChatLinesAsEachSideSeesThem) {
-    qputenv("JOV_AUDIO_INPUT", "null");
-    qputenv("JOV_AUDIO_OUTPUT", "null");
     server::testing::ServerProcess server({"--demo", "--fast-hash"});
     ASSERT_TRUE(server.running()) << server.log();
     server::testing::ProtocolClient host(server.tcpPort());
@@ -68,16 +67,8 @@ TEST(JovWithServer, SettingsFromTheTrayAndChatLinesAsEachSideSeesThem) {
 
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
-    ClientAppSettings settings;
-    settings.paths.programDirectory = QCoreApplication::applicationDirPath().toStdString();
-    settings.paths.dataDirectory = root / "data";
-    settings.paths.runtimeDirectory = root / "run";
-    settings.paths.skinsDirectory = testing::buildSkinsDirectory();
-    settings.session.tcpPort = server.tcpPort();
-    settings.session.udpPort = server.udpPort();
-    settings.session.mediaPorts = {0, 0};
-    settings.session.timerScale = 0.1;
-    settings.quitWhenEnded = false;
+    const ClientAppSettings settings =
+        testing::testAppSettings(root, server.tcpPort(), server.udpPort(), 0.1);
     CClientApp app(settings);
     std::vector<ShownPrompt> prompts;
     app.prompts().setAnswerer([&](const ShownPrompt& prompt) {

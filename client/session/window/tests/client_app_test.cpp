@@ -20,6 +20,7 @@
 #include "client/session/client_commands.h"
 #include "client/session/server_commands.h"
 #include "client/session/window/client_app.h"
+#include "client/session/window/testing/test_app_settings.h"
 #include "client/session/window/tests/scripted_server.h"
 #include "client/workspace/conference/tests/window_core.h"
 #include "platform/text/gbk.h"
@@ -42,19 +43,9 @@ std::string fileText(const std::filesystem::path& file) {
 
 struct AppFixture {
     explicit AppFixture(double timerScale = 1.0) {
-        qputenv("JOV_AUDIO_INPUT", "null");
-        qputenv("JOV_AUDIO_OUTPUT", "null");
         const std::filesystem::path root = folder.path().toStdString();
-        ClientAppSettings settings;
-        settings.paths.programDirectory = QCoreApplication::applicationDirPath().toStdString();
-        settings.paths.dataDirectory = root / "data";
-        settings.paths.runtimeDirectory = root / "run";
-        settings.paths.skinsDirectory = testing::buildSkinsDirectory();
-        settings.session.tcpPort = server.port();
-        settings.session.udpPort = server.port();
-        settings.session.mediaPorts = {0, 0};
-        settings.session.timerScale = timerScale;
-        settings.quitWhenEnded = false;
+        const ClientAppSettings settings =
+            testing::testAppSettings(root, server.port(), server.port(), timerScale);
         app = std::make_unique<CClientApp>(settings);
         app->prompts().setAnswerer([this](const ShownPrompt& prompt) {
             shown.push_back(prompt);

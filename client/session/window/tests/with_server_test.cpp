@@ -11,6 +11,7 @@
 
 #include "client/session/client_commands.h"
 #include "client/session/window/client_app.h"
+#include "client/session/window/testing/test_app_settings.h"
 #include "client/workspace/conference/tests/window_core.h"
 #include "platform/testing/qt/widget_screenshot.h"
 #include "platform/text/gbk.h"
@@ -37,8 +38,6 @@ bool waitForCommand(server::testing::ProtocolClient& host, const std::string& co
 }
 
 TEST(JovWithServer, ADemoUserLogsInSeesTheDirectoryJoinsAMeetingAndLeaves) {
-    qputenv("JOV_AUDIO_INPUT", "null");
-    qputenv("JOV_AUDIO_OUTPUT", "null");
     server::testing::ServerProcess server({"--demo", "--fast-hash"});
     ASSERT_TRUE(server.running()) << server.log();
 
@@ -50,16 +49,9 @@ TEST(JovWithServer, ADemoUserLogsInSeesTheDirectoryJoinsAMeetingAndLeaves) {
 
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
-    ClientAppSettings settings;
-    settings.paths.programDirectory = QCoreApplication::applicationDirPath().toStdString();
-    settings.paths.dataDirectory = root / "data";
-    settings.paths.runtimeDirectory = root / "run";
-    settings.paths.skinsDirectory = testing::buildSkinsDirectory();
-    settings.session.tcpPort = server.tcpPort();
-    settings.session.udpPort = server.udpPort();
-    settings.session.mediaPorts = {0, 0};
-    settings.session.timerScale = 0.1;  // the start-up lock of create and apply passes sooner
-    settings.quitWhenEnded = false;
+    // Timers ten times faster: the start-up lock of create and apply passes sooner.
+    const ClientAppSettings settings =
+        testing::testAppSettings(root, server.tcpPort(), server.udpPort(), 0.1);
     CClientApp app(settings);
     std::vector<QString> prompts;
     app.prompts().setAnswerer([&](const ShownPrompt& prompt) {
