@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::server {
 

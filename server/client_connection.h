@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "client/session/client_command_reader.h"
+#include "client/session/protocol/protocol.h"
 #include "server/client_input.h"
 #include "server/outbound_queue.h"
 #include "server/server_types.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/session/client_command_reader.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::server {
 

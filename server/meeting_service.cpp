@@ -6,7 +6,7 @@
 #include <fstream>
 #include <filesystem>
 
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 #include "server/log_text.h"
 #include "server/state_dump.h"
 

@@ -14,9 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "client/session/client_command_reader.h"
-#include "client/session/link_rules.h"
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "server/account_store.h"
 #include "server/clock.h"
 #include "server/endpoint_book.h"

@@ -2,7 +2,7 @@
 // commands move it.
 #include "client/dialogs/application_queue.h"
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/texts.h"
 
 namespace jov::client {

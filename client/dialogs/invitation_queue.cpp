@@ -3,7 +3,7 @@
 #include "client/dialogs/invitation_queue.h"
 
 #include "client/dialogs/dialog_checks.h"
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "client/dialogs/side_dialogs.h"
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/prompts.h"
 
 namespace jov::client {

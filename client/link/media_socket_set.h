@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::client::link {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::client::link {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/session/client_core.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"

@@ -1,7 +1,7 @@
 // The login dialog's rules.
 #include "client/session/login_sequence.h"
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/texts.h"
 
 namespace jov::client {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::client {
 

@@ -1,7 +1,7 @@
 // The recording fakes and the core fixture.
 #include "client/testing/recording_outside.h"
 
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"
 

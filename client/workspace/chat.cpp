@@ -1,7 +1,7 @@
 // Chat sending and the chat view.
 #include "client/workspace/chat.h"
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
 

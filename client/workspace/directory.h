@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/media_wiring.h"
 #include "client/workspace/sent_invitations.h"

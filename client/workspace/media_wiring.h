@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/conference_display.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/media_engines.h"

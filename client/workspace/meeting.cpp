@@ -1,7 +1,7 @@
 // Button actions, timers and named requests of the meeting life cycle.
 #include "client/workspace/meeting.h"
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
 

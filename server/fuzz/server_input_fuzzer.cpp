@@ -9,8 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "client/session/client_commands.h"
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "server/account_store.h"
 #include "server/client_input.h"
 #include "server/outbound_queue.h"

@@ -10,8 +10,7 @@
 
 #include <stdexcept>
 
-#include "client/session/link_rules.h"
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::server::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::server::testing {
 

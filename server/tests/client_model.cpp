@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"
 

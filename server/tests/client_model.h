@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/session/client_commands.h"
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "server/tests/world_client.h"
 
 namespace jov::server::testing {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "platform/text/fields.h"
 
 namespace jov::server::testing {

@@ -10,8 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "client/session/client_commands.h"
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"
 #include "server/testing/protocol_client.h"

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "platform/text/gbk.h"
 #include "server/password_hash.h"
 #include "server/tests/fake_clock.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <map>
 
-#include "client/workspace/skin/skin_button_table.h"
+#include "client/workspace/ui/skin_button_table.h"
 
 namespace jov::skins {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/workspace/skin/skin_button_table.h"
-#include "client/workspace/skin/skin_files.h"
+#include "client/workspace/ui/skin_button_table.h"
+#include "client/workspace/ui/skin_files.h"
 #include "paintkit/draw_if.h"
 #include "skins/generator/skin_art.h"
 

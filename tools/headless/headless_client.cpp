@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/session/client_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "platform/audio/wav_format.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"

@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "client/session/client_commands.h"
-#include "client/session/link_rules.h"
-#include "client/session/server_commands.h"
+#include "client/session/protocol/protocol.h"
 #include "platform/text/fields.h"
 
 namespace jov::load {

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "client/link/tests/event_loop.h"
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 #include "client/testing/recording_outside.h"
 
 namespace jov::client::link {

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::client::link {
 namespace {

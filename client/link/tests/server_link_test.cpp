@@ -8,8 +8,7 @@
 #include <QTcpServer>
 
 #include "client/link/tests/event_loop.h"
-#include "client/session/client_commands.h"
-#include "client/session/link_rules.h"
+#include "client/session/protocol/protocol.h"
 
 namespace jov::client::link {
 namespace {

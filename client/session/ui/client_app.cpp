@@ -1,0 +1,122 @@
+// The application object's start-up and end.
+#include "client/session/ui/client_app.h"
+
+#include <QCoreApplication>
+
+#include "client/dialogs/ui/settings_sheet.h"
+
+#include "client/workspace/texts.h"
+#include "platform/text/fields.h"
+#include "wvspeech.h"
+
+namespace jov::client {
+
+CClientApp::CClientApp(ClientAppSettings settings)
+    : settings_(std::move(settings)),
+      instance_(settings_.paths.instanceLockFile()),
+      conference_(std::make_unique<CConferenceWnd>()) {
+    session_ = std::make_unique<link::ClientSession>(
+        link::ShellParts{*conference_, prompts_, dialogs_, engines_, clock_, sockets_},
+        settings_.session);
+    conference_->attach(session_->core());
+    dialogs_.attachQueues(session_->core().applications(), session_->core().invitations());
+    prompts_.setOwner(conference_.get());
+    // The speaker button mutes what the speaker plays, not only its look.
+    conference_->painter().setVolumeObserver([](paintkit::VolumeChannel channel, bool muted) {
+        if (channel == paintkit::VolumeChannel::Speaker) MuteSpk(muted ? 1 : 0);
+    });
+    // The settings take effect in the core: the own chat lines' colour, and the frame rate
+    // for the video engine.
+    localSettings_.setEffects(
+        {[this](uint32_t colour) { session_->core().chat().setOwnColour(colour); },
+         [this](int framesPerSecond) {
+             session_->core().media().changeFrameRate(framesPerSecond);
+         }});
+    session_->setOnLoginEnd([this](LoginEnd how) { onLoginEnd(how); });
+    session_->setOnEndProgram([this] { endProgram(); });
+    session_->setAfterEvent([this] { afterEvent(); });
+}
+
+CClientApp::~CClientApp() {
+    if (login_) delete login_;
+    shell_.reset();
+}
+
+bool CClientApp::InitInstance() {
+    if (!instance_.acquire()) return false;  // silently: another copy is starting
+    createWorkingDirectories(settings_.paths);
+    login_ = new CLoginDlg(
+        LoginDialogActions{[this](const LoginDialogFields& fields) { return pressLogin(fields); },
+                           [this] { session_->login().cancel(); }});
+    login_->show();
+    login_->activateWindow();
+    return true;
+}
+
+bool CClientApp::pressLogin(const LoginDialogFields& fields) {
+    LoginSequence& login = session_->login();
+    const bool pressed =
+        login.press(LoginFields{fields.userNumber, fields.password, fields.serverAddress});
+    lastLoginState_ = login.state();
+    // Only refused checks leave the dialog editing without a connection under way.
+    return pressed || login.state() != LoginSequence::State::Editing;
+}
+
+void CClientApp::afterEvent() {
+    if (!login_) return;
+    const LoginSequence::State state = session_->login().state();
+    // Back to editing after a retry question: the user number has the focus.
+    if (state == LoginSequence::State::Editing && lastLoginState_ != state) login_->editAgain();
+    lastLoginState_ = state;
+}
+
+void CClientApp::onLoginEnd(LoginEnd how) {
+    // The lock is held only while starting and logging in.
+    instance_.release();
+    if (login_) {
+        login_->hide();
+        login_->deleteLater();
+        login_ = nullptr;
+    }
+    if (how != LoginEnd::Ok) {
+        endProgram();  // no teardown: nothing was started
+        return;
+    }
+    shell_ = std::make_unique<CShellDlg>(
+        *conference_,
+        ShellServices{prompts_, settings_.paths.helpFile.value_or(std::filesystem::path()),
+                      settings_.paths.meetingLogDirectory(),
+                      [this] { session_->core().userExit(); }, [this] { runSettingsSheet(); },
+                      nullptr});
+    openConferenceWindow();
+    shell_->initialise();
+}
+
+void CClientApp::runSettingsSheet() {
+    CSet sheet(localSettings_, prompts_);
+    sheet.exec();
+}
+
+void CClientApp::openConferenceWindow() {
+    conference_->setUp(settings_.paths.skinsDirectory.value_or(std::filesystem::path()));
+    conference_->show();
+    session_->startConferenceWindow();
+    const SessionState& own = session_->core().session();
+    conference_->setBanner(gbk("当前用户：") + std::string(text::trimSpaces(own.ownName)) + " (" +
+                           std::string(text::trimSpaces(own.ownId)) + ")");
+    conference_->selectStartTabs();
+    writeStartLine(startLog_, settings_.paths.startLogFile(), localNow(), prompts_);
+}
+
+void CClientApp::endProgram() {
+    if (ended_) return;
+    ended_ = true;
+    engines_.closeDevices();
+    conference_->hide();
+    if (shell_) shell_->closeShell();
+    if (login_) login_->hide();
+    emit programEnded();
+    if (settings_.quitWhenEnded) QCoreApplication::quit();
+}
+
+}  // namespace jov::client

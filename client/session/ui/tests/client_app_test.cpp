@@ -1,0 +1,276 @@
+// The program from start-up to its end over real loopback sockets, against a server that is a
+// script of exact bytes: a refused login and its retry question, the time-out, the conference
+// window after login, and the teardown when the server closes the link or the user exits.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "client/session/protocol/protocol.h"
+#include "client/session/ui/client_app.h"
+#include "client/session/ui/testing/test_app_settings.h"
+#include "client/session/ui/tests/scripted_server.h"
+#include "client/workspace/ui/tests/window_core.h"
+#include "platform/text/gbk.h"
+
+namespace jov::client {
+namespace {
+
+using testing::G;
+
+std::string serverText(const protocol::ServerCommandBody& command) {
+    return protocol::formatServerCommand(command);
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct AppFixture {
+    explicit AppFixture(double timerScale = 1.0) {
+        const std::filesystem::path root = folder.path().toStdString();
+        const ClientAppSettings settings =
+            testing::testAppSettings(root, server.port(), server.port(), timerScale);
+        app = std::make_unique<CClientApp>(settings);
+        app->prompts().setAnswerer([this](const ShownPrompt& prompt) {
+            shown.push_back(prompt);
+            if (answers.empty()) {
+                return prompt.buttons == PromptButtons::YesNo ? PromptAnswer::Yes
+                                                              : PromptAnswer::Ok;
+            }
+            const PromptAnswer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+
+    // Types the number and password and presses "登录"; waits for the login command.
+    void pressLogin(const char* number, const char* password, int connection) {
+        CLoginDlg* dialog = app->loginDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->numberField().setText(QString::fromLatin1(number));
+        dialog->passwordField().setText(QString::fromLatin1(password));
+        QTest::mouseClick(&dialog->loginButton(), Qt::LeftButton);
+        ASSERT_TRUE(server.waitForBytes(connection, 42)) << "no login command";
+    }
+    std::string loginCommand(int32_t number, const char* password) const {
+        return protocol::login(number, password, ownLanAddress(link::localIpv4Addresses()))
+            .wireBytes();
+    }
+    std::vector<QString> texts() const {
+        std::vector<QString> out;
+        for (const ShownPrompt& prompt : shown) out.push_back(prompt.text);
+        return out;
+    }
+    bool waitForEnd() {
+        return QTest::qWaitFor([&] { return app->ended(); }, 20000);
+    }
+    // Logged in as 10003 李娜 with the conference window open.
+    void logIn() {
+        ASSERT_TRUE(app->InitInstance());
+        pressLogin("10003", "demo", 1);
+        server.send(serverText(protocol::LoginAccepted{G("李娜"), 0}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->conferenceWindow().isVisible(); }, 20000));
+    }
+
+    QTemporaryDir folder;
+    testing::ScriptedServer server;
+    std::unique_ptr<CClientApp> app;
+    std::vector<ShownPrompt> shown;
+    std::deque<PromptAnswer> answers;
+};
+
+TEST(ClientApp, WrongPasswordAskedToRetryThenTheLoginOpensTheConferenceWindow) {
+    AppFixture f;
+    ASSERT_TRUE(f.app->InitInstance());
+    EXPECT_TRUE(f.app->instanceLock().held());
+    EXPECT_TRUE(std::filesystem::is_directory(f.app->settings().paths.messageBoardDirectory()));
+    EXPECT_TRUE(std::filesystem::is_directory(f.app->settings().paths.meetingLogDirectory()));
+    ASSERT_NE(f.app->loginDialog(), nullptr);
+    EXPECT_TRUE(f.app->loginDialog()->isVisible());
+
+    f.pressLogin("10003", "wrong", 1);
+    EXPECT_EQ(f.server.received(1), f.loginCommand(10003, "wrong"));
+    f.app->loginDialog()->passwordField().setFocus();
+    f.server.send("12");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.shown.empty(); }, 20000));
+    EXPECT_EQ(f.shown[0].text, QStringLiteral("用户ID或密码有误，继续尝试吗?"));
+    EXPECT_EQ(f.shown[0].caption, QStringLiteral("JOV"));
+    EXPECT_EQ(f.shown[0].buttons, PromptButtons::YesNo);
+    // Back to editing with the focus on the user number.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.app->session().login().state() == LoginSequence::State::Editing; }));
+    EXPECT_EQ(f.app->loginDialog()->focusWidget(), &f.app->loginDialog()->numberField());
+
+    // Yes: the link was closed, the dialog edits again; the second try is a new connection.
+    f.pressLogin("10003", "demo", 2);
+    EXPECT_EQ(f.server.received(2), f.loginCommand(10003, "demo"));
+    f.server.send(serverText(protocol::LoginAccepted{G("李娜"), 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.app->conferenceWindow().isVisible(); }, 20000));
+    EXPECT_EQ(f.app->loginDialog(), nullptr);
+    EXPECT_FALSE(f.app->instanceLock().held());
+    ASSERT_NE(f.app->shellDialog(), nullptr);
+    EXPECT_FALSE(f.app->shellDialog()->isVisible());
+
+    // The conference window asked for the online users; what the server tells shows up.
+    ASSERT_TRUE(f.server.waitForBytes(2, 42 + 5));
+    EXPECT_EQ(f.server.received(2).substr(42, 5), std::string("21/ 1"));
+    f.server.send(serverText(
+        protocol::OnlineUsers{{{"10003", G("李娜"), 65, 52}, {"10001", G("张伟"), 65, 52}}}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.app->conferenceWindow().onlineUserList().rowCount() == 2; }, 20000));
+    EXPECT_EQ(f.app->conferenceWindow().onlineUserList().cell(1, 1), QStringLiteral("张伟"));
+    EXPECT_EQ(f.app->conferenceWindow().meetingTitle(), G("未在会议中"));
+    EXPECT_EQ(f.app->conferenceWindow().videoLabel(0), G("李娜"));
+    EXPECT_EQ(f.app->conferenceWindow().currentListTab(), ListTab::Members);
+    // Without a camera the window says so once as it starts.
+    EXPECT_EQ(f.texts(), (std::vector<QString>{QStringLiteral("用户ID或密码有误，继续尝试吗?"),
+                                               QStringLiteral("没有视频设备，请检查")}));
+
+    // The start line went into the start log.
+    const std::string log = fileText(f.app->settings().paths.startLogFile());
+    EXPECT_TRUE(log.starts_with("today is ")) << log;
+    EXPECT_TRUE(log.ends_with("\r\n"));
+    EXPECT_EQ(log.size(), std::string("today is 2003:03:05:09:07:02\r\n").size());
+    EXPECT_FALSE(f.app->ended());
+}
+
+TEST(ClientApp, IdInUseAnsweredNoEndsTheProgramWithoutTeardown) {
+    AppFixture f;
+    ASSERT_TRUE(f.app->InitInstance());
+    f.answers = {PromptAnswer::No};
+    f.pressLogin("10003", "demo", 1);
+    f.server.send("13");
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.texts(), std::vector<QString>{QStringLiteral("本ID号正在使用中，继续尝试吗?")});
+    EXPECT_EQ(f.app->shellDialog(), nullptr);
+    EXPECT_FALSE(f.app->conferenceWindow().isVisible());
+    EXPECT_FALSE(f.app->instanceLock().held());
+}
+
+TEST(ClientApp, ALoginWithoutAnswerTimesOut) {
+    AppFixture f(0.01);  // ticks of 10 ms
+    ASSERT_TRUE(f.app->InitInstance());
+    f.pressLogin("10003", "demo", 1);
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.texts(), std::vector<QString>{QStringLiteral("连接超时，请稍侯再连")});
+    EXPECT_EQ(f.app->session().login().timeoutCounter(), 31);
+    EXPECT_EQ(f.app->shellDialog(), nullptr);
+}
+
+TEST(ClientApp, CancelEndsTheProgramAtOnce) {
+    AppFixture f;
+    ASSERT_TRUE(f.app->InitInstance());
+    QTest::mouseClick(&f.app->loginDialog()->exitButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.app->ended());
+    EXPECT_TRUE(f.shown.empty());
+    EXPECT_EQ(f.server.connections(), 0);
+}
+
+TEST(ClientApp, TheServerClosingTheLinkTearsDownWithTheMessage) {
+    AppFixture f;
+    f.logIn();
+    f.shown.clear();
+    QSignalSpy ended(f.app.get(), &CClientApp::programEnded);
+    f.server.closeNewest();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.texts(), std::vector<QString>{QStringLiteral("您已与服务器断开连接,请重新连接")});
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(f.app->conferenceWindow().isVisible());
+    EXPECT_FALSE(f.app->session().link().connected());
+    EXPECT_FALSE(f.app->shellDialog()->hasTrayIcon());
+}
+
+TEST(ClientApp, TheExitButtonAndTheTraysExitTearDownWithTheMessage) {
+    for (const bool fromTray : {false, true}) {
+        AppFixture f;
+        f.logIn();
+        f.shown.clear();
+        if (fromTray) {
+            f.app->shellDialog()->runCommand(static_cast<int>(ShellCommand::Exit));
+        } else {
+            testing::click(f.app->conferenceWindow(),
+                           testing::centreOf(f.app->conferenceWindow(), 33));
+        }
+        ASSERT_TRUE(f.waitForEnd());
+        EXPECT_EQ(f.texts(),
+                  std::vector<QString>{QStringLiteral("您已与服务器断开连接,请重新连接")});
+        // The server sees the connection go.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.app->session().link().connected(); }));
+    }
+}
+
+TEST(ClientApp, OnlyOneCopyStartsOrLogsInAtATime) {
+    AppFixture first;
+    ASSERT_TRUE(first.app->InitInstance());
+    {
+        AppFixture second;
+        auto paths = first.app->settings().paths;
+        ClientAppSettings settings = second.app->settings();
+        settings.paths.runtimeDirectory = paths.runtimeDirectory;
+        CClientApp copy(settings);
+        EXPECT_FALSE(copy.InitInstance());
+        EXPECT_EQ(copy.loginDialog(), nullptr);
+    }
+    QTest::mouseClick(&first.app->loginDialog()->exitButton(), Qt::LeftButton);
+    ASSERT_TRUE(first.app->ended());
+    ClientAppSettings settings = first.app->settings();
+    CClientApp later(settings);
+    EXPECT_TRUE(later.InitInstance());
+}
+
+}  // namespace
+}  // namespace jov::client
+
+namespace jov::client {
+namespace {
+
+// The program itself: a second copy started while the first one shows its login dialog ends at
+// once, with status 0.
+TEST(JovProgram, ASecondCopyEndsSilentlyWhileTheFirstShowsItsLoginDialog) {
+    QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    QDir().mkpath(folder.filePath(QStringLiteral("run")));
+    QFile::setPermissions(folder.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);  // as the desktop makes it
+    const QString lock = folder.filePath(QStringLiteral("run/jov-single-instance.lock"));
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(JOV_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(lock); }, 20000));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(JOV_PROGRAM), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("data/jov/meetlog"))));
+
+    first.kill();
+    first.waitForFinished();
+}
+
+}  // namespace
+}  // namespace jov::client

@@ -1,0 +1,123 @@
+// The conference window: the skinned 800x600 window with its four list views behind the tab
+// buttons, the chat input and view, the two volume sliders, the video panes' menu, and the
+// button commands handed to the client core. It is also the core's ConferenceView: it shows
+// what the core tells it and reports the user's choices; no rule of the meeting lives here.
+#pragma once
+
+#include <QPointer>
+#include <QTextEdit>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "client/session/client_core.h"
+#include "client/workspace/ui/list_views.h"
+#include "client/workspace/ui/skin_window.h"
+#include "client/workspace/video_panes.h"
+#include "jovmenu/jmenu.h"
+#include "paintkit/bmp_slider.h"
+
+class QLineEdit;
+
+namespace jov::client {
+
+// Shows a menu at a screen position and returns the chosen command (0: none). The default runs
+// the menu modally; tests choose without a screen.
+using MenuRunner = std::function<int(jovmenu::JMenu& menu, const QPoint& at)>;
+int runMenuAtCursor(jovmenu::JMenu& menu, const QPoint& at);
+
+inline constexpr int kTitleStripHeight = 28;
+
+class CConferenceWnd : public SkinWindow, public ConferenceView {
+    Q_OBJECT
+
+  public:
+    explicit CConferenceWnd(QWidget* parent = nullptr);
+    ~CConferenceWnd() override;
+
+    // The core whose actions the buttons run. Before this the buttons do nothing.
+    void attach(ClientCore& core);
+    // Window set-up: the skin from `skinsDirectory`, the window's size and place, the controls
+    // at their places; the member list is the one shown.
+    void setUp(const std::filesystem::path& skinsDirectory);
+    // Posts the tab commands 17 and then 16, so that the member list is shown, and activates
+    // the window (the end of the window's start-up).
+    void selectStartTabs();
+
+    // Where no notification area exists, the hide button minimises the window instead of
+    // hiding it, so the user never loses it.
+    void setHideMinimises(bool minimise) { hideMinimises_ = minimise; }
+    void setMenuRunner(MenuRunner runner) { runMenu_ = std::move(runner); }
+
+    // Hides the window when it is shown, shows it otherwise (restored when it was minimised).
+    // Without a notification area "hidden" means minimised.
+    void toggleShown();
+    bool shownToUser() const { return isVisible() && !(hideMinimises_ && isMinimized()); }
+
+    // ConferenceView.
+    void showOnlineUsers(std::span<const OnlineUserRow> rows) override;
+    void showRooms(std::span<const RoomRow> rows, bool selectFirst) override;
+    void showMembers(std::span<const MemberRow> rows) override;
+    std::optional<size_t> selectedOnlineUser() const override;
+    std::vector<size_t> checkedOnlineUsers() const override;
+    std::optional<size_t> selectedRoom() const override;
+    std::optional<size_t> selectedMember() const override;
+    std::vector<size_t> checkedMembers() const override;
+    ListTab currentListTab() const override { return static_cast<ListTab>(selectedTab()); }
+    void setButtonEnabled(SkinButton button, bool enabled) override;
+    void showMuted(SkinButton button, bool muted) override;
+    void showMeetingTitle(std::string_view title) override { setMeetingTitle(title); }
+    void showVideoLabel(int window, std::string_view label) override {
+        setVideoLabel(window, label);
+    }
+    void appendChat(std::string_view text, uint32_t colour, bool bold) override;
+    void clearChatInput() override;
+    void repaint() override { update(); }
+    int displayColourDepth() const override;
+
+    // The controls, for the shell and for tests.
+    ReportList& memberList() { return *lists_[0]; }
+    ReportList& roomList() { return *lists_[1]; }
+    ReportList& onlineUserList() { return *lists_[2]; }
+    ReportList& fourthList() { return *lists_[3]; }
+    // The list behind tab 16 to 19.
+    ReportList& listOfTab(int tab) { return *lists_.at(static_cast<size_t>(tab - 16)); }
+    QLineEdit& chatInput() { return *chatInput_; }
+    QTextEdit& chatView() { return *chatView_; }
+    paintkit::CBmpSlider& speakerSlider() { return *speaker_; }
+    paintkit::CBmpSlider& microphoneSlider() { return *microphone_; }
+    VideoPanes* panes() { return panes_.get(); }
+    // The menu of a video pane as it is shown.
+    std::unique_ptr<jovmenu::JMenu> buildPaneMenu();
+
+  signals:
+    // A right click on the title strip: the window's system menu (the shell answers it).
+    void systemMenuRequested(const QPoint& globalPosition);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void onButtonCommand(int index);
+    void showListTab(int tab);
+    void sendChatInput();
+    void openPaneMenu(int window);
+
+    ClientCore* core_ = nullptr;
+    std::unique_ptr<VideoPanes> panes_;
+    std::array<ReportList*, 4> lists_{};
+    QLineEdit* chatInput_ = nullptr;
+    QTextEdit* chatView_ = nullptr;
+    paintkit::CBmpSlider* speaker_ = nullptr;
+    paintkit::CBmpSlider* microphone_ = nullptr;
+    bool hideMinimises_ = false;
+    MenuRunner runMenu_ = runMenuAtCursor;
+};
+
+}  // namespace jov::client
