@@ -21,46 +21,24 @@ void InvitationQueue::refuse() {
     if (invitation) refuseRecord(*invitation);
 }
 
-// The user leaves his meeting on his side.
-void InvitationQueue::leaveLocally() {
-    p_.directory.ClearMeeting();
-    p_.directory.emptyMemberView();
-    p_.session.role = Role::None;
-    p_.display.SetIdleButtons();
-}
-
-// The user ends the meeting he hosts on his side.
-void InvitationQueue::endLocally() {
-    leaveLocally();
-    p_.applications.close();
-    p_.meeting.candidate().set = false;
-}
-
 void InvitationQueue::adopt(const RequestRecord& invitation) {
-    p_.session.hostId = invitation.id;
-    p_.session.hostName = invitation.name;
-    p_.session.meetingName = invitation.meeting;
-    p_.session.meetingIntroduction = invitation.content;
+    p_.state.acceptInvitation(invitation.id, invitation.name, invitation.meeting,
+                              invitation.content);
     p_.display.SetMeetingTitle(invitation.meeting);
     markAnswered(invitation.serial);
-}
-
-void InvitationQueue::finishHosting(const RequestRecord& invitation) {
-    adopt(invitation);
-    p_.sentInvitations.clear();
 }
 
 void InvitationQueue::accept() {
     const auto selected = selectedForAnswer(texts::kChooseInvitationToAccept);
     if (!selected) return;
     const RequestRecord invitation = *selected;
-    auto& session = p_.session;
+    const std::string& ownId = p_.session.ownId;
 
-    if (sameId(invitation.id, session.hostId)) {  // already in the inviter's meeting
+    if (sameId(invitation.id, p_.state.hostId())) {  // already in the inviter's meeting
         markAnswered(invitation.serial);
         return;
     }
-    if (session.role == Role::None) {
+    if (!p_.state.inMeeting()) {
         sendCommand(p_.server, protocol::acceptInvitation(invitation.id));
         adopt(invitation);
         return;
@@ -69,20 +47,20 @@ void InvitationQueue::accept() {
         refuseRecord(invitation);
         return;
     }
-    if (session.role == Role::Member) {
-        const std::string formerHost = session.hostId;
-        leaveLocally();
-        sendCommand(p_.server, protocol::acceptInvitationLeavingMeeting(session.ownId, formerHost,
-                                                                        invitation.id));
+    if (!p_.state.hosting()) {
+        const std::string formerHost = p_.state.hostId();
+        p_.meeting.leaveLocally();
+        sendCommand(p_.server,
+                    protocol::acceptInvitationLeavingMeeting(ownId, formerHost, invitation.id));
         adopt(invitation);
         return;
     }
     // The user hosts his meeting.
     auto endAlone = [&] {
-        endLocally();
+        p_.meeting.leaveLocally();
         sendCommand(p_.server, protocol::acceptInvitationEndingMeeting(invitation.id));
-        p_.directory.RemoveRoom(session.ownId);
-        finishHosting(invitation);
+        p_.directory.RemoveRoom(ownId);
+        adopt(invitation);
     };
     if (p_.directory.tables().members.size() <= 1) {
         endAlone();
@@ -92,23 +70,23 @@ void InvitationQueue::accept() {
         refuseRecord(invitation);
         return;
     }
-    if (p_.meeting.candidate().set) {
-        const CandidateHost successor = p_.meeting.candidate();
-        endLocally();
-        sendCommand(p_.server, protocol::acceptInvitationHandingOver(
-                                   session.ownId, successor.id, successor.name, invitation.id));
-        finishHosting(invitation);
+    if (p_.state.candidate().set) {
+        const CandidateHost successor = p_.state.candidate();
+        p_.meeting.leaveLocally();
+        sendCommand(p_.server, protocol::acceptInvitationHandingOver(ownId, successor.id,
+                                                                     successor.name, invitation.id));
+        adopt(invitation);
         return;
     }
-    const ChooseHostList list = chooseHostList(p_.directory.tables().members, session.ownId);
+    const ChooseHostList list = chooseHostList(p_.directory.tables().members, ownId);
     const ChooseHostResult chosen = p_.dialogs.runChooseHost(list.lines, list.ownIndex);
     switch (chosen.outcome) {
         case ChooseHostOutcome::Chosen:
-            endLocally();
-            sendCommand(p_.server, protocol::acceptInvitationHandingOver(
-                                       session.ownId, chosen.id, chosen.name, invitation.id));
-            p_.directory.ChangeRoomHost(session.ownId, chosen.id, chosen.name);
-            finishHosting(invitation);
+            p_.meeting.leaveLocally();
+            sendCommand(p_.server, protocol::acceptInvitationHandingOver(ownId, chosen.id,
+                                                                         chosen.name, invitation.id));
+            p_.directory.ChangeRoomHost(ownId, chosen.id, chosen.name);
+            adopt(invitation);
             break;
         case ChooseHostOutcome::Cancelled:
             refuseRecord(invitation);

@@ -2,13 +2,12 @@
 // or end the user's own meeting (43, 61, 62, 63) and may ask who takes his meeting over.
 #pragma once
 
-#include "client/dialogs/application_queue.h"
 #include "client/dialogs/request_queue.h"
 #include "client/session/server_sender.h"
 #include "client/workspace/conference_display.h"
 #include "client/workspace/directory.h"
 #include "client/workspace/meeting.h"
-#include "client/workspace/sent_invitations.h"
+#include "client/workspace/meeting_state.h"
 #include "client/workspace/session_state.h"
 
 namespace jov::client {
@@ -16,12 +15,11 @@ namespace jov::client {
 class InvitationQueue : public RequestQueue {
   public:
     struct Parts {
-        SessionState& session;
+        const SessionState& session;
+        MeetingState& state;
         Directory& directory;
         ConferenceDisplay& display;
         Meeting& meeting;
-        SentInvitationTable& sentInvitations;
-        ApplicationQueue& applications;
         ServerSender& server;
         SideDialogs& dialogs;
     };
@@ -33,10 +31,7 @@ class InvitationQueue : public RequestQueue {
 
   private:
     void refuseRecord(const RequestRecord& invitation);
-    void leaveLocally();
-    void endLocally();
     void adopt(const RequestRecord& invitation);
-    void finishHosting(const RequestRecord& invitation);
 
     Parts p_;
 };

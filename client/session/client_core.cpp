@@ -11,18 +11,20 @@ namespace jov::client {
 ClientCore::ClientCore(const Outside& outside)
     : out_(outside),
       display_(outside.view),
-      media_(session_, tables_, display_, outside.view, outside.engines, outside.prompts),
-      directory_(session_, tables_, sentInvitations_, media_, outside.view),
-      chat_(session_, directory_, outside.view, outside.server, outside.engines),
-      meeting_(Meeting::Parts{session_, directory_, display_, sentInvitations_, outside.view,
-                              outside.server, outside.prompts, outside.dialogs, outside.timers,
-                              outside.clock}),
+      media_(session_, meetingState_, tables_, display_, outside.view, outside.engines,
+             outside.prompts),
+      directory_(session_, meetingState_, tables_, sentInvitations_, media_, outside.view),
+      chat_(session_, meetingState_, directory_, outside.view, outside.server, outside.engines),
       applications_(outside.dialogs.applicationQueue(), outside.timers, outside.prompts,
                     outside.server),
-      invitations_(
-          outside.dialogs.invitationQueue(), outside.timers, outside.prompts,
-          InvitationQueue::Parts{session_, directory_, display_, meeting_, sentInvitations_,
-                                 applications_, outside.server, outside.dialogs}),
+      meeting_(Meeting::Parts{session_, meetingState_, directory_, display_, sentInvitations_,
+                              outside.view, outside.server, outside.prompts, outside.dialogs,
+                              applications_, outside.timers, outside.clock}),
+      invitations_(outside.dialogs.invitationQueue(), outside.timers, outside.prompts,
+                   InvitationQueue::Parts{session_, meetingState_, directory_, display_, meeting_,
+                                          outside.server, outside.dialogs}),
+      panes_(session_, meetingState_, tables_, media_, outside.engines, outside.view,
+             outside.prompts),
       readMessages_(outside.dialogs, outside.prompts) {}
 
 void ClientCore::setLogin(int32_t userNumber, std::string_view serverAddress,
@@ -47,11 +49,12 @@ void ClientCore::startConferenceWindow() {
     out_.timers.start(TimerId::InvitationCountdown, 2000);
     out_.timers.start(TimerId::KeepAlive, protocol::kKeepAlivePeriodMs);
     display_.SetIdleButtons();
+    panes_.freeLargePositions();
     meeting_.startStartupLock();
 }
 
 bool ClientCore::othersInMeeting() const {
-    return session_.role != Role::None && tables_.members.size() > 1;
+    return meetingState_.inMeeting() && tables_.members.size() > 1;
 }
 
 void ClientCore::pressButton(SkinButton button) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,10 +23,12 @@
 #include "client/workspace/media_engines.h"
 #include "client/workspace/media_wiring.h"
 #include "client/workspace/meeting.h"
+#include "client/workspace/meeting_state.h"
 #include "client/workspace/prompts.h"
 #include "client/workspace/sent_invitations.h"
 #include "client/workspace/session_state.h"
 #include "client/workspace/timers.h"
+#include "client/workspace/video_panes.h"
 
 namespace jov::client {
 
@@ -60,8 +64,11 @@ class ClientCore {
     bool conferenceWindowOpen() const { return windowOpen_; }
     // A skin button was pressed (a disabled button does not act; invite acts for a host).
     void pressButton(SkinButton button);
-    // The send button or Enter, with the chat input's text.
-    void sendChat(std::string_view input) { chat_.send(input); }
+    // The send button or Enter, with the chat input's text and the IDs of the members checked
+    // in the member list (none: the line goes to the whole meeting).
+    void sendChat(std::string_view input, std::span<const std::string> recipients = {}) {
+        chat_.send(input, recipients);
+    }
     void onTimer(TimerId timer);
     // The exit button or the tray's exit command: no more reactions, the queue dialogs go, and
     // the teardown runs.
@@ -71,6 +78,8 @@ class ClientCore {
     void teardown();
 
     SessionState& session() { return session_; }
+    const MeetingState& meetingState() const { return meetingState_; }
+    MeetingState& meetingState() { return meetingState_; }
     const DirectoryTables& tables() const { return tables_; }
     Directory& directory() { return directory_; }
     ConferenceDisplay& display() { return display_; }
@@ -78,6 +87,7 @@ class ClientCore {
     MediaWiring& media() { return media_; }
     SentInvitationTable& sentInvitations() { return sentInvitations_; }
     Meeting& meeting() { return meeting_; }
+    VideoPanes& panes() { return panes_; }
     Chat& chat() { return chat_; }
     ApplicationQueue& applications() { return applications_; }
     InvitationQueue& invitations() { return invitations_; }
@@ -92,15 +102,17 @@ class ClientCore {
 
     Outside out_;
     SessionState session_;
+    MeetingState meetingState_;
     DirectoryTables tables_;
     SentInvitationTable sentInvitations_;
     ConferenceDisplay display_;
     MediaWiring media_;
     Directory directory_;
     Chat chat_;
-    Meeting meeting_;
     ApplicationQueue applications_;
+    Meeting meeting_;
     InvitationQueue invitations_;
+    VideoPanes panes_;
     ReadMessageSlots readMessages_;
     std::vector<WordsNotice> unreadNotices_;
     bool windowOpen_ = false;

@@ -146,43 +146,43 @@ void Dispatcher::operator()(const protocol::UnknownVariant&) {}
 // The own meeting.
 
 void Dispatcher::operator()(const protocol::CreateAnswer& c) {
-    auto& session = core_.session();
+    const auto& session = core_.session();
+    auto& state = core_.meetingState();
     auto& display = core_.display();
     core_.outside().timers.stop(TimerId::CreateWait);
     if (c.variant == '1') {
         core_.chat().AppendSystemText(gbk(texts::kCreateRefused));
-        session.role = Role::None;
+        state.creationRefused();
         display.SetIdleButtons();
     } else if (c.variant == '0') {
-        display.SetMeetingTitle(session.meetingName);
-        session.role = Role::Host;
-        session.hostId = session.ownId;
-        session.hostName = session.ownName;
+        display.SetMeetingTitle(state.meetingName());
+        state.hostOwnMeeting(session.ownId, session.ownName);
         display.SetHostButtons();
         core_.directory().startMembers(session.ownId, session.ownName);
         core_.directory().AddRoom(session.ownId, session.ownName,
-                                  trimLeadingSpaces(session.meetingName));
+                                  trimLeadingSpaces(state.meetingName()));
         core_.directory().ShowRooms();
         core_.directory().ShowMembers();
     }
 }
 
 void Dispatcher::operator()(const protocol::MeetingEnded& c) {
-    core_.session().role = Role::None;
+    core_.meetingState().meetingEnded();
     core_.display().SetIdleButtons();
     if (c.code16) core_.directory().RemoveRoom(core_.session().ownId);
 }
 
 void Dispatcher::operator()(const protocol::Members& c) {
     auto& session = core_.session();
-    if (session.role == Role::None) {
-        session.role = Role::Member;
+    auto& state = core_.meetingState();
+    if (!state.inMeeting()) {
+        state.joinAsMember();
         core_.display().setEnabled(SkinButton::LeaveMeeting, true);
         core_.display().setEnabled(SkinButton::CreateMeeting, false);
     }
     core_.directory().replaceMembers(c.members);
-    const auto& candidate = core_.meeting().candidate();
-    if (session.role == Role::Host && !c.members.empty()) {
+    const auto& candidate = state.candidate();
+    if (state.hosting() && !c.members.empty()) {
         if (!candidate.set) {
             core_.chat().AppendSystemText(gbk(texts::kNoCandidateYet));
         } else if (std::none_of(c.members.begin(), c.members.end(),
@@ -190,7 +190,7 @@ void Dispatcher::operator()(const protocol::Members& c) {
             core_.chat().AppendSystemText(gbk(texts::kCandidateLeft));
         }
     }
-    if (!session.mediaRequested && session.role != Role::Host) {
+    if (!session.mediaRequested && !state.hosting()) {
         session.mediaRequested = true;
         core_.meeting().RequestMediaEndpoints();
     }
@@ -198,7 +198,7 @@ void Dispatcher::operator()(const protocol::Members& c) {
 
 void Dispatcher::operator()(const protocol::NoOtherMembers&) {
     core_.directory().showHostOnly();
-    core_.meeting().candidate().set = false;
+    core_.meetingState().dropCandidate();
 }
 
 void Dispatcher::operator()(const protocol::MemberLeft& c) {
@@ -208,23 +208,18 @@ void Dispatcher::operator()(const protocol::MemberLeft& c) {
 }
 
 void Dispatcher::operator()(const protocol::HostChanged& c) {
-    auto& session = core_.session();
     core_.directory().RemoveMember(c.oldHostId);
-    session.hostId = c.newHostId;
-    session.hostName = c.newHostName;
+    core_.meetingState().hostChanged(c.newHostId, c.newHostName);
     core_.directory().ChangeRoomHost(c.oldHostId, c.newHostId, c.newHostName);
     if (c.offline) core_.directory().RemoveOnlineUser(c.oldHostId);
     core_.directory().ShowMembers();
 }
 
 void Dispatcher::operator()(const protocol::BecameHost& c) {
-    auto& session = core_.session();
+    const auto& session = core_.session();
     core_.directory().RemoveMember(c.oldHostId);
     core_.display().SetHostButtons();
-    core_.meeting().candidate().set = false;
-    session.role = Role::Host;
-    session.hostId = session.ownId;
-    session.hostName = session.ownName;
+    core_.meetingState().becomeHost(session.ownId, session.ownName);
     core_.chat().AppendSystemText(gbk(texts::kBecameHost));
     core_.directory().ChangeRoomHost(c.oldHostId, session.ownId, session.ownName);
     if (c.offline) core_.directory().RemoveOnlineUser(c.oldHostId);
@@ -237,37 +232,34 @@ void Dispatcher::operator()(const protocol::RoomOpened& c) {
 
 void Dispatcher::operator()(const protocol::ApplicationAccepted& c) {
     auto& session = core_.session();
+    auto& state = core_.meetingState();
     core_.outside().timers.stop(TimerId::StartupLock);
-    if (session.role == Role::Host) {
+    if (state.hosting()) {
         if (core_.tables().members.size() <= 1) {
             core_.directory().RemoveRoom(session.ownId);
         } else {
             core_.directory().ChangeRoomHost(session.ownId, c.successorId, c.successorName);
         }
     }
-    if (session.role == Role::Host || session.role == Role::Member) {
-        core_.directory().ClearMeeting();
-        session.hostId = session.pendingRoom.hostId;
-        session.hostName = session.pendingRoom.hostName;
-        session.meetingName = session.pendingRoom.name;
+    if (state.inMeeting()) {
+        core_.meeting().leaveLocally();
+        state.enterPendingRoom();
     }
     core_.display().SetMemberButtons();
-    core_.display().SetMeetingTitle(session.meetingName);
-    session.role = Role::Member;
+    core_.display().SetMeetingTitle(state.meetingName());
+    state.joinAsMember();
     if (core_.applications().dialogExists()) core_.applications().close();
     session.memberListRequested = true;
     core_.meeting().RequestMembers();
 }
 
 void Dispatcher::operator()(const protocol::ApplicationRefused&) {
-    auto& session = core_.session();
+    auto& state = core_.meetingState();
     core_.outside().timers.stop(TimerId::StartupLock);
     core_.chat().AppendSystemText(gbk(texts::kApplicationRefused));
-    if (session.role == Role::None) {
-        session.meetingName = gbk(texts::kNotInMeeting);
-        core_.display().SetMeetingTitle(session.meetingName);
-        session.hostId.clear();
-        session.hostName.clear();
+    if (!state.inMeeting()) {
+        state.applicationRefused();
+        core_.display().SetMeetingTitle(state.meetingName());
         core_.display().SetIdleButtons();
         core_.meeting().RequestRooms();
     } else {
@@ -313,7 +305,7 @@ void Dispatcher::operator()(const protocol::InviteeHostJoined& c) {
 
 void Dispatcher::operator()(const protocol::JoinedByInvitation& c) {
     auto& session = core_.session();
-    session.role = Role::Member;
+    core_.meetingState().joinAsMember();
     core_.display().SetMemberButtons();
     session.memberListRequested = false;
     if (c.leftOwnRoom) core_.directory().RemoveRoom(session.ownId);
@@ -321,16 +313,8 @@ void Dispatcher::operator()(const protocol::JoinedByInvitation& c) {
 }
 
 void Dispatcher::operator()(const protocol::SentOut&) {
-    auto& session = core_.session();
-    core_.directory().ClearMeeting();
-    core_.directory().emptyMemberView();
-    session.role = Role::None;
-    session.meetingName = gbk(texts::kNotInMeeting);
-    core_.display().SetMeetingTitle(session.meetingName);
-    session.hostId.clear();
-    session.hostName.clear();
+    core_.meeting().leaveLocally();
     core_.chat().AppendSystemText(gbk(texts::kSentOut));
-    core_.display().SetIdleButtons();
     core_.meeting().RequestRooms();
 }
 

@@ -33,7 +33,6 @@ void RecordingView::showRooms(std::span<const RoomRow> rows, bool selectFirst) {
 
 void RecordingView::showMembers(std::span<const MemberRow> rows) {
     members.assign(rows.begin(), rows.end());
-    memberChecks.clear();
     memberSelection.reset();
 }
 

@@ -50,7 +50,6 @@ class RecordingView : public ConferenceView {
     std::vector<size_t> checkedOnlineUsers() const override { return onlineUserChecks; }
     std::optional<size_t> selectedRoom() const override { return roomSelection; }
     std::optional<size_t> selectedMember() const override { return memberSelection; }
-    std::vector<size_t> checkedMembers() const override { return memberChecks; }
     ListTab currentListTab() const override { return tab; }
     void setButtonEnabled(SkinButton button, bool enabled) override { buttons[button] = enabled; }
     void showMuted(SkinButton button, bool on) override { muted[button] = on; }
@@ -67,7 +66,7 @@ class RecordingView : public ConferenceView {
     std::vector<RoomRow> rooms;
     std::vector<MemberRow> members;
     std::optional<size_t> onlineUserSelection, roomSelection, memberSelection;
-    std::vector<size_t> onlineUserChecks, memberChecks;
+    std::vector<size_t> onlineUserChecks;
     ListTab tab = ListTab::Members;
     std::map<SkinButton, bool> buttons;
     std::map<SkinButton, bool> muted;
@@ -227,7 +226,7 @@ struct CoreFixture {
     // What was sent since the last call, each send as its bytes.
     std::vector<std::string> takeSent();
     std::vector<std::string> promptTexts() const { return prompts.texts(); }
-    Role role() { return core.session().role; }
+    Role role() const { return core.meetingState().role(); }
     bool enabled(SkinButton button) const;
 
     // Logged in as 10003 "王小明" with the conference window open, the start-up lock passed,

@@ -11,8 +11,8 @@ using text::formatPrintf;
 using text::rightJustify;
 using text::sameId;
 
-void Chat::send(std::string_view input) {
-    if (session_.role == Role::None) return;
+void Chat::send(std::string_view input, std::span<const std::string> recipients) {
+    if (!meeting_.inMeeting()) return;
     if (input.size() > kChatInputLimit) {  // the field check fails
         view_.clearChatInput();
         return;
@@ -23,14 +23,13 @@ void Chat::send(std::string_view input) {
         engines_.videoSetBaseFrames(text::parseDecimal(input.substr(1, 2)));
         return;
     }
-    const std::vector<size_t> checked = view_.checkedMembers();
     const std::string line(input);
-    if (!checked.empty()) {
+    if (!recipients.empty()) {
         std::vector<std::string> ids;
         std::string names;
-        for (size_t row : checked) {
-            const auto member = directory_.memberRow(row);
-            if (!member || sameId(member->id, session_.ownId)) continue;
+        for (const std::string& id : recipients) {
+            const MeetingMember* member = directory_.findMember(id);
+            if (member == nullptr || sameId(member->id, session_.ownId)) continue;
             ids.push_back(member->id);
             names += rightJustify(member->name, 8) + " ";
         }
@@ -41,7 +40,7 @@ void Chat::send(std::string_view input) {
                 ownColour_);
         }
     } else {
-        sendCommand(server_, protocol::chatToMeeting(session_.hostId, line));
+        sendCommand(server_, protocol::chatToMeeting(meeting_.hostId(), line));
         AppendChatText(formatPrintf(gbk(texts::kChatToMeetingFormat).c_str(),
                                     session_.ownName.c_str(), line.c_str()),
                        ownColour_);

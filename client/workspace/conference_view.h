@@ -63,7 +63,6 @@ class ConferenceView {
     virtual std::vector<size_t> checkedOnlineUsers() const = 0;
     virtual std::optional<size_t> selectedRoom() const = 0;
     virtual std::optional<size_t> selectedMember() const = 0;
-    virtual std::vector<size_t> checkedMembers() const = 0;
     virtual ListTab currentListTab() const = 0;
 
     virtual void setButtonEnabled(SkinButton button, bool enabled) = 0;

@@ -138,7 +138,6 @@ void Directory::AddMember(std::string_view id, std::string_view name) {
 
 void Directory::RemoveMember(std::string_view id) {
     sent_.settleFirstPending(id, InvitationState::Ended);
-    media_.forgetWired(id);
     auto& members = tables_.members;
     auto it = std::find_if(members.begin(), members.end(),
                            [&](const MeetingMember& m) { return sameId(m.id, id); });
@@ -153,7 +152,6 @@ void Directory::ClearMeeting() {
     emptyMemberView();
     session_.mediaRequested = false;
     session_.memberListRequested = false;
-    media_.forgetAllWired();
     for (auto& member : tables_.members) {
         if (!sameId(member.id, session_.ownId)) media_.ReleaseMemberMedia(member);
     }
@@ -164,9 +162,10 @@ void Directory::ClearMeeting() {
 void Directory::ShowMembers() {
     shownMembers_.clear();
     auto host = std::find_if(tables_.members.begin(), tables_.members.end(),
-                             [&](const MeetingMember& m) { return sameId(m.id, session_.hostId); });
+                             [&](const MeetingMember& m) { return sameId(m.id, meeting_.hostId()); });
     if (host != tables_.members.end()) {
-        shownMembers_.push_back({session_.hostId, session_.hostName, gbk(texts::kHostRole), 0});
+        shownMembers_.push_back(
+            {meeting_.hostId(), meeting_.hostName(), gbk(texts::kHostRole), 0});
     }
     for (auto it = tables_.members.begin(); it != tables_.members.end(); ++it) {
         if (it == host) continue;
@@ -188,22 +187,16 @@ void Directory::replaceMembers(std::span<const protocol::MemberEntry> entries) {
         member.name = name;
         tables_.members.push_back(std::move(member));
     };
-    add(session_.hostId, session_.hostName);
+    add(meeting_.hostId(), meeting_.hostName());
     for (const auto& entry : entries) add(entry.id, entry.name);
     // Members no longer listed lose their media as if they had left.
-    for (auto& gone : old) {
-        media_.forgetWired(gone.id);
-        media_.ReleaseMemberMedia(gone);
-    }
+    for (auto& gone : old) media_.ReleaseMemberMedia(gone);
     ShowMembers();
 }
 
 void Directory::startMembers(std::string_view id, std::string_view name) {
     // Members who were still wired lose their media rather than stay with the engines.
-    for (auto& member : tables_.members) {
-        media_.forgetWired(member.id);
-        media_.ReleaseMemberMedia(member);
-    }
+    for (auto& member : tables_.members) media_.ReleaseMemberMedia(member);
     tables_.members.clear();
     MeetingMember own;
     own.id = id;
@@ -213,8 +206,9 @@ void Directory::startMembers(std::string_view id, std::string_view name) {
 
 void Directory::showHostOnly() {
     shownMembers_.clear();
-    if (session_.role != Role::None) {
-        shownMembers_.push_back({session_.hostId, session_.hostName, gbk(texts::kHostRole), 0});
+    if (meeting_.inMeeting()) {
+        shownMembers_.push_back(
+            {meeting_.hostId(), meeting_.hostName(), gbk(texts::kHostRole), 0});
     }
     view_.showMembers(shownMembers_);
 }

@@ -12,6 +12,7 @@
 #include "client/session/protocol/protocol.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/media_wiring.h"
+#include "client/workspace/meeting_state.h"
 #include "client/workspace/sent_invitations.h"
 #include "client/workspace/session_state.h"
 
@@ -19,9 +20,14 @@ namespace jov::client {
 
 class Directory {
   public:
-    Directory(SessionState& session, DirectoryTables& tables, SentInvitationTable& sent,
-              MediaWiring& media, ConferenceView& view)
-        : session_(session), tables_(tables), sent_(sent), media_(media), view_(view) {}
+    Directory(SessionState& session, const MeetingState& meeting, DirectoryTables& tables,
+              SentInvitationTable& sent, MediaWiring& media, ConferenceView& view)
+        : session_(session),
+          meeting_(meeting),
+          tables_(tables),
+          sent_(sent),
+          media_(media),
+          view_(view) {}
 
     // Online users.
     void AddOnlineUser(std::string_view id, std::string_view name);
@@ -47,7 +53,7 @@ class Directory {
     void RemoveMember(std::string_view id);
     void ClearMeeting();
     void ShowMembers();
-    // The host (from the session) and the entries of a member list (24). A member whose media
+    // The host (from the meeting) and the entries of a member list (24). A member whose media
     // are already wired keeps them.
     void replaceMembers(std::span<const protocol::MemberEntry> entries);
     // The member table holds just this record (a meeting created).
@@ -68,6 +74,7 @@ class Directory {
 
   private:
     SessionState& session_;
+    const MeetingState& meeting_;
     DirectoryTables& tables_;
     SentInvitationTable& sent_;
     MediaWiring& media_;

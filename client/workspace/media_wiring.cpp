@@ -50,15 +50,18 @@ VideoWindowEntry* MediaWiring::videoWindowOf(uint32_t memberId) {
     return entry == videoWindows_.end() ? nullptr : &*entry;
 }
 
-bool MediaWiring::isWired(std::string_view id) const {
-    const std::string_view trimmed = trimSpaces(id);
-    return std::find(wiredIds_.begin(), wiredIds_.end(), trimmed) != wiredIds_.end();
+std::vector<std::string> MediaWiring::wiredIds() const {
+    std::vector<std::string> ids;
+    for (const auto& member : tables_.members) {
+        if (member.wired) ids.emplace_back(trimSpaces(member.id));
+    }
+    return ids;
 }
 
-void MediaWiring::forgetWired(std::string_view id) {
-    // Compared as a member record is found by its ID (leading spaces removed), so the list and
-    // the records never disagree about who is wired.
-    std::erase(wiredIds_, std::string(trimLeadingSpaces(id)));
+uint32_t MediaWiring::memberOnSocket(int socketIndex) const {
+    auto member = std::find_if(tables_.members.begin(), tables_.members.end(),
+                               [&](const MeetingMember& m) { return m.wired && m.slot == socketIndex; });
+    return member == tables_.members.end() ? 0 : parseUserId(member->id);
 }
 
 void MediaWiring::addVideoAndSpeech(uint32_t id, int slot, const std::string& ip,
@@ -71,41 +74,26 @@ void MediaWiring::addVideoAndSpeech(uint32_t id, int slot, const std::string& ip
 void MediaWiring::WireMember(const protocol::EndpointEntry& entry) {
     const std::string id(trimSpaces(entry.id));
     const int slot = entry.slot;
-    if (id.empty() || slot < 0 || slot > 7 || isWired(id)) return;
-    const uint32_t number = parseUserId(id);
-    const std::string ip(trimLeadingSpaces(entry.ip));
-    const VideoRect window = smallVideoWindow(slot + 1);
-    auto store = [&](MeetingMember& member) {
-        member.ip = ip;
-        member.videoPort = entry.videoPort;
-        member.speechPort = entry.speechPort;
-        member.slot = slot;
-        member.wired = true;
-    };
+    if (id.empty() || slot < 0 || slot > 7) return;
     auto record = std::find_if(tables_.members.begin(), tables_.members.end(),
                                [&](const MeetingMember& m) { return sameIdTrimmed(m.id, id); });
+    // Wiring is kept in the member's record: who has none (yet) is not wired.
+    if (record == tables_.members.end() || record->wired) return;
+    MeetingMember& member = *record;
+    member.ip = trimLeadingSpaces(entry.ip);
+    member.videoPort = entry.videoPort;
+    member.speechPort = entry.speechPort;
+    member.slot = slot;
+    member.wired = true;
 
-    if (sameIdTrimmed(id, session_.hostId)) {
-        const std::string name = session_.hostName;
-        wiredIds_.push_back(id);
-        engines_.fileTransferAddPoint(number, ip, entry.filePort, name);
-        display_.SetVideoLabel(slot + 1, name);
-        if (record != tables_.members.end()) store(*record);
-        engines_.screenCaptureAddPoint(number, ip, entry.capturePort, name, window.x, window.y);
-        addVideoAndSpeech(number, slot, ip, entry);
-        socketMembers_[static_cast<size_t>(slot)] = number;
-    } else {
-        if (record == tables_.members.end()) return;
-        wiredIds_.push_back(id);
-        store(*record);
-        const std::string name = record->name;
-        engines_.fileTransferAddPoint(number, ip, entry.filePort, name);
-        engines_.screenCaptureAddPoint(number, ip, entry.capturePort, name, window.x, window.y);
-        display_.SetVideoLabel(slot + 1, name);
-        socketMembers_[static_cast<size_t>(slot)] = number;
-        addVideoAndSpeech(number, slot, ip, entry);
-    }
-    engines_.speechAddEndpoint(number, ip, entry.speechPort, slot + 8);
+    const uint32_t number = parseUserId(id);
+    const VideoRect window = smallVideoWindow(slot + 1);
+    const std::string name = sameIdTrimmed(id, meeting_.hostId()) ? meeting_.hostName() : member.name;
+    engines_.fileTransferAddPoint(number, member.ip, entry.filePort, name);
+    engines_.screenCaptureAddPoint(number, member.ip, entry.capturePort, name, window.x, window.y);
+    display_.SetVideoLabel(slot + 1, name);
+    addVideoAndSpeech(number, slot, member.ip, entry);
+    engines_.speechAddEndpoint(number, member.ip, entry.speechPort, slot + 8);
 }
 
 void MediaWiring::startOwnTransmissionIfNeeded() {

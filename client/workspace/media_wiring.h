@@ -13,6 +13,7 @@
 #include "client/workspace/conference_display.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/media_engines.h"
+#include "client/workspace/meeting_state.h"
 #include "client/workspace/prompts.h"
 #include "client/workspace/session_state.h"
 
@@ -34,9 +35,11 @@ struct VideoWindowEntry {
 
 class MediaWiring {
   public:
-    MediaWiring(SessionState& session, DirectoryTables& tables, ConferenceDisplay& display,
-                ConferenceView& view, MediaEngines& engines, Prompts& prompts)
+    MediaWiring(SessionState& session, const MeetingState& meeting, DirectoryTables& tables,
+                ConferenceDisplay& display, ConferenceView& view, MediaEngines& engines,
+                Prompts& prompts)
         : session_(session),
+          meeting_(meeting),
           tables_(tables),
           display_(display),
           view_(view),
@@ -46,26 +49,24 @@ class MediaWiring {
     // Conference window start-up: file transfer, screen capture, the camera, speaker and
     // microphone.
     void startUp();
-    // One entry of an endpoint list (87). A member is wired once; entries for an ID that is
-    // neither the host nor an unwired member, or with a slot outside 0..7, are skipped.
+    // One entry of an endpoint list (87). A member is wired once, and his record keeps his
+    // endpoint and slot while he is; entries for an ID without a record that is not wired yet,
+    // or with a slot outside 0..7, are skipped.
     void WireMember(const protocol::EndpointEntry& entry);
     // After all entries: the own video starts once per meeting when there is a camera.
     void startOwnTransmissionIfNeeded();
     void ReleaseMemberMedia(MeetingMember& member);
     void stopOwnTransmission();
-    void forgetWired(std::string_view id);
-    void forgetAllWired() { wiredIds_.clear(); }
     // The media part of the teardown: stop and release video, unload it, remove all speech.
     void teardown();
 
-    bool isWired(std::string_view id) const;
-    const std::vector<std::string>& wiredIds() const { return wiredIds_; }
+    // The wired members' IDs (spaces removed at both ends), in the member table's order.
+    std::vector<std::string> wiredIds() const;
     const std::vector<VideoWindowEntry>& videoWindows() const { return videoWindows_; }
     // The first video window entry of the member, nothing when he has none.
     VideoWindowEntry* videoWindowOf(uint32_t memberId);
-    uint32_t socketMember(int socketIndex) const {
-        return socketMembers_.at(static_cast<size_t>(socketIndex));
-    }
+    // The number of the wired member whose video arrives on socket 0..7; 0 for none.
+    uint32_t memberOnSocket(int socketIndex) const;
     // The frame-rate setting, 5 from start-up.
     int frameRate() const { return frameRate_; }
     // A frame rate chosen in the settings: kept, and given to the video engine at once when
@@ -78,14 +79,13 @@ class MediaWiring {
                            const protocol::EndpointEntry& entry);
 
     SessionState& session_;
+    const MeetingState& meeting_;
     DirectoryTables& tables_;
     ConferenceDisplay& display_;
     ConferenceView& view_;
     MediaEngines& engines_;
     Prompts& prompts_;
-    std::vector<std::string> wiredIds_;  // IDs with spaces removed at both ends
     std::vector<VideoWindowEntry> videoWindows_;
-    std::array<uint32_t, 16> socketMembers_{};
     int frameRate_ = kStartFrameRate;
 };
 

@@ -29,8 +29,7 @@ void Meeting::create() {
     }
     sendCommand(p_.server,
                 protocol::createMeeting(p_.session.ownName, input->name, input->introduction));
-    p_.session.meetingName = input->name;
-    p_.session.meetingIntroduction = input->introduction;
+    p_.state.proposeMeeting(input->name, input->introduction);
     createWait_ = 0;
     p_.timers.start(TimerId::CreateWait, kOneSecond);
 }
@@ -44,31 +43,24 @@ void Meeting::apply() {
     std::string_view refusal;
     if (chosen == nullptr) {
         refusal = texts::kChooseRoom;
-    } else if (sameId(chosen->hostId, p_.session.hostId) && p_.session.role != Role::None) {
+    } else if (sameId(chosen->hostId, p_.state.hostId()) && p_.state.inMeeting()) {
         refusal = texts::kAlreadyInMeeting;
     }
     if (!refusal.empty()) {
         p_.prompts.tell(gbk(refusal));
         p_.display.setEnabled(SkinButton::Apply, true);
-        if (p_.session.role == Role::None) p_.display.setEnabled(SkinButton::CreateMeeting, true);
+        if (!p_.state.inMeeting()) p_.display.setEnabled(SkinButton::CreateMeeting, true);
         return;
     }
     const MeetingRoom room = *chosen;
     sendCommand(p_.server, protocol::applyToJoin(room.hostId, p_.session.ownId, p_.session.ownName,
                                                  gbk(protocol::kApplyTextUtf8)));
-    if (p_.session.role == Role::None) {
-        p_.session.hostId = room.hostId;
-        p_.session.hostName = room.hostName;
-        p_.session.meetingName = room.name;
-        p_.session.meetingIntroduction.clear();
-    } else {
-        p_.session.pendingRoom = {room.name, room.hostId, room.hostName};
-    }
+    p_.state.applyTo(room);
     p_.timers.start(TimerId::StartupLock, kOneSecond);
 }
 
 void Meeting::invite() {
-    if (p_.session.role != Role::Host) return;
+    if (!p_.state.hosting()) return;
     const std::vector<size_t> checked = p_.view.checkedOnlineUsers();
     const size_t members = p_.directory.tables().members.size();
     const size_t places = members < kMeetingCapacity ? kMeetingCapacity - members : 0;
@@ -117,7 +109,7 @@ void Meeting::sendOut() {
 }
 
 void Meeting::nameCandidate() {
-    if (p_.session.role != Role::Host || !p_.display.enabled(SkinButton::CandidateHost)) return;
+    if (!p_.state.hosting() || !p_.display.enabled(SkinButton::CandidateHost)) return;
     p_.display.setEnabled(SkinButton::CandidateHost, false);
     const auto row = p_.view.selectedMember();
     const auto member = row && *row >= 1 ? p_.directory.memberRow(*row) : std::nullopt;
@@ -125,7 +117,7 @@ void Meeting::nameCandidate() {
         p_.prompts.tell(gbk(texts::kChooseCandidate));
     } else {
         sendCommand(p_.server, protocol::nameCandidateHost(member->id, member->name));
-        candidate_ = {member->id, member->name, true};
+        p_.state.nameCandidate(member->id, member->name);
     }
     p_.display.setEnabled(SkinButton::CandidateHost, true);
 }
@@ -133,49 +125,47 @@ void Meeting::nameCandidate() {
 void Meeting::leave() {
     if (!p_.display.enabled(SkinButton::LeaveMeeting)) return;
     p_.display.setEnabled(SkinButton::LeaveMeeting, false);
-    auto& session = p_.session;
+    const std::string& ownId = p_.session.ownId;
     const bool othersPresent = p_.directory.tables().members.size() > 1;
-    if (session.role == Role::Host && othersPresent) {
+    if (p_.state.hosting() && othersPresent) {
         if (!p_.prompts.askYesNo(gbk(texts::kLeaveWithMembers), texts::kCaptionNotice)) {
             p_.display.setEnabled(SkinButton::LeaveMeeting, true);
             return;
         }
-        if (!candidate_.set || sameId(candidate_.id, session.ownId)) {
+        const CandidateHost successor = p_.state.candidate();
+        if (!successor.set || sameId(successor.id, ownId)) {
             p_.prompts.tell(gbk(texts::kNameCandidateFirst), texts::kCaptionNotice);
             p_.display.setEnabled(SkinButton::LeaveMeeting, true);
             return;
         }
-        const CandidateHost successor = candidate_;
-        p_.directory.ClearMeeting();
-        session.role = Role::None;
-        candidate_.set = false;
+        leaveLocally();
         sendCommand(p_.server,
-                    protocol::leaveMeetingHandingOver(session.ownId, successor.id, successor.name));
-        p_.directory.emptyMemberView();
-        p_.display.SetIdleButtons();
-        p_.display.SetMeetingTitle(gbk(texts::kNotInMeeting));
-        p_.sentInvitations.clear();
-        session.hostId.clear();
+                    protocol::leaveMeetingHandingOver(ownId, successor.id, successor.name));
         return;
     }
-    if (session.role == Role::Host) {
-        p_.directory.RemoveRoom(session.ownId);
-        p_.directory.ClearMeeting();
-        candidate_.set = false;
-        p_.directory.emptyMemberView();
-        session.role = Role::None;
-        sendCommand(p_.server, protocol::leaveMeetingAlone(session.ownId));
-        p_.sentInvitations.clear();
-    } else if (session.role == Role::Member) {
-        p_.directory.ClearMeeting();
-        p_.directory.emptyMemberView();
-        sendCommand(p_.server, protocol::leaveMeetingAsMember(session.ownId, session.hostId));
-        session.role = Role::None;
+    if (p_.state.hosting()) {
+        p_.directory.RemoveRoom(ownId);
+        leaveLocally();
+        sendCommand(p_.server, protocol::leaveMeetingAlone(ownId));
+    } else if (p_.state.inMeeting()) {
+        const auto leaving = protocol::leaveMeetingAsMember(ownId, p_.state.hostId());
+        leaveLocally();
+        sendCommand(p_.server, leaving);
+    } else {
+        leaveLocally();
     }
+}
+
+void Meeting::leaveLocally() {
+    const bool hosted = p_.state.hosting();
+    p_.directory.ClearMeeting();
+    p_.state.leave();
     p_.display.SetIdleButtons();
-    p_.directory.emptyMemberView();
-    p_.display.SetMeetingTitle(gbk(texts::kNotInMeeting));
-    session.hostId.clear();
+    p_.display.SetMeetingTitle(p_.state.meetingName());
+    if (hosted) {
+        p_.sentInvitations.clear();
+        p_.applications.close();
+    }
 }
 
 void Meeting::leaveMessage() {
@@ -213,7 +203,7 @@ void Meeting::onStartupLockTick() {
         p_.timers.stop(TimerId::StartupLock);
         p_.display.setEnabled(SkinButton::Apply, true);
         // Create stays off inside a meeting, as everywhere else.
-        if (p_.session.role == Role::None) p_.display.setEnabled(SkinButton::CreateMeeting, true);
+        if (!p_.state.inMeeting()) p_.display.setEnabled(SkinButton::CreateMeeting, true);
     }
 }
 
@@ -226,16 +216,16 @@ void Meeting::RequestRooms() {
 }
 
 void Meeting::RequestMembers() {
-    if (p_.session.role == Role::None) {
+    if (!p_.state.inMeeting()) {
         p_.session.memberListRequested = false;
         p_.directory.emptyMemberView();
         return;
     }
-    sendCommand(p_.server, protocol::requestMemberList(p_.session.hostId));
+    sendCommand(p_.server, protocol::requestMemberList(p_.state.hostId()));
 }
 
 void Meeting::RequestMediaEndpoints() {
-    sendCommand(p_.server, protocol::requestMediaEndpoints(p_.session.hostId));
+    sendCommand(p_.server, protocol::requestMediaEndpoints(p_.state.hostId()));
 }
 
 }  // namespace jov::client

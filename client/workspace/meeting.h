@@ -1,27 +1,25 @@
 // The meeting life cycle on the user's side: the buttons that create, join, leave and steer a
-// meeting with their checks and messages, the waits of timers 1 and 2, the countdown of sent
-// invitations (timer 11), the candidate host, and the named requests to the server.
+// meeting with their checks and messages, leaving a meeting on the user's side, the waits of
+// timers 1 and 2, the countdown of sent invitations (timer 11), and the named requests to the
+// server. Role, host, title and candidate change through MeetingState's steps.
 #pragma once
 
 #include <string>
 
+#include "client/dialogs/application_queue.h"
 #include "client/dialogs/side_dialogs.h"
 #include "client/session/server_sender.h"
 #include "client/workspace/clock.h"
 #include "client/workspace/conference_display.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/directory.h"
+#include "client/workspace/meeting_state.h"
 #include "client/workspace/prompts.h"
 #include "client/workspace/sent_invitations.h"
 #include "client/workspace/session_state.h"
 #include "client/workspace/timers.h"
 
 namespace jov::client {
-
-struct CandidateHost {
-    std::string id, name;
-    bool set = false;
-};
 
 // A host's meeting holds him and up to seven members.
 inline constexpr size_t kMeetingCapacity = 8;
@@ -30,6 +28,7 @@ class Meeting {
   public:
     struct Parts {
         SessionState& session;
+        MeetingState& state;
         Directory& directory;
         ConferenceDisplay& display;
         SentInvitationTable& sentInvitations;
@@ -37,6 +36,7 @@ class Meeting {
         ServerSender& server;
         Prompts& prompts;
         SideDialogs& dialogs;
+        ApplicationQueue& applications;
         Timers& timers;
         Clock& clock;
     };
@@ -51,6 +51,13 @@ class Meeting {
     void leave();          // 24
     void leaveMessage();   // 26
 
+    // The user is out of his meeting on his side, whatever takes him out (the leave button, an
+    // accepted invitation or application, being sent out): the members' media are released,
+    // the member view emptied, the role, host and candidate gone, the idle buttons and title
+    // shown; a host's sent invitations end and his application queue closes. What to tell the
+    // server is the caller's.
+    void leaveLocally();
+
     // Start-up: create and apply stay disabled until timer 2 has ticked six times.
     void startStartupLock();
     void onCreateWaitTick();           // timer 1
@@ -61,7 +68,6 @@ class Meeting {
     void RequestMembers();
     void RequestMediaEndpoints();
 
-    CandidateHost& candidate() { return candidate_; }
     int createWaitCounter() const { return createWait_; }
     int startupCounter() const { return startup_; }
 
@@ -69,7 +75,6 @@ class Meeting {
     void enableCreateAndApply();
 
     Parts p_;
-    CandidateHost candidate_;
     int createWait_ = 0;
     int startup_ = 0;
 };

@@ -14,15 +14,12 @@ struct PendingRoom {
     std::string name, hostId, hostName;
 };
 
+// Who the user is and how he reached the server; the meeting he stands in is MeetingState's.
 struct SessionState {
     std::string ownId;          // the user number as "%8d"
     std::string ownName;        // from the login answer, leading spaces removed
     std::string serverAddress;  // as typed or chosen at login
     std::string ownLanAddress;  // first local address starting with "192", or empty
-    Role role = Role::None;
-    std::string hostId, hostName;  // of the meeting the user is in (or applies to)
-    std::string meetingName, meetingIntroduction;
-    PendingRoom pendingRoom;
     bool memberListRequested = false;  // 24 asked for after a room list
     bool mediaRequested = false;       // 87 asked for
     bool videoDeviceAvailable = false;

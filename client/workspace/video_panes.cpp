@@ -27,7 +27,7 @@ void VideoPanes::run(PaneCommand command) {
             reset(selected_);
             break;
         case PaneCommand::SendFile:
-            if (session_.role != Role::None && tables_.members.size() >= 2) {
+            if (meeting_.inMeeting() && tables_.members.size() >= 2) {
                 engines_.fileTransferShow();
             }
             break;
@@ -76,8 +76,8 @@ void VideoPanes::move(int window, const VideoRect& place) {
         preview_ = place;
         return;
     }
-    const uint32_t member = media_.socketMember(window - 1);
-    if (VideoWindowEntry* entry = media_.videoWindowOf(member)) {
+    const uint32_t member = media_.memberOnSocket(window - 1);
+    if (VideoWindowEntry* entry = member != 0 ? media_.videoWindowOf(member) : nullptr) {
         entry->rect = place;
         engines_.videoSetEndpointWindow(member, place, !entry->hidden);
     }

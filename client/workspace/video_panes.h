@@ -8,6 +8,7 @@
 #include "client/workspace/conference_view.h"
 #include "client/workspace/media_engines.h"
 #include "client/workspace/media_wiring.h"
+#include "client/workspace/meeting_state.h"
 #include "client/workspace/prompts.h"
 #include "client/workspace/session_state.h"
 
@@ -22,9 +23,11 @@ enum class PaneCommand : int { Pause = 1046, Enlarge = 1047, Reset = 1048, SendF
 
 class VideoPanes {
   public:
-    VideoPanes(const SessionState& session, const DirectoryTables& tables, MediaWiring& media,
-               MediaEngines& engines, ConferenceView& view, Prompts& prompts)
+    VideoPanes(const SessionState& session, const MeetingState& meeting,
+               const DirectoryTables& tables, MediaWiring& media, MediaEngines& engines,
+               ConferenceView& view, Prompts& prompts)
         : session_(session),
+          meeting_(meeting),
           tables_(tables),
           media_(media),
           engines_(engines),
@@ -53,6 +56,7 @@ class VideoPanes {
     void move(int window, const VideoRect& place);
 
     const SessionState& session_;
+    const MeetingState& meeting_;
     const DirectoryTables& tables_;
     MediaWiring& media_;
     MediaEngines& engines_;

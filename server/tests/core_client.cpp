@@ -50,18 +50,18 @@ void CoreClient::receiveBlock(std::string_view block) {
 ClientTables CoreClient::tables() const {
     ClientTables t;
     auto& core = const_cast<client::ClientCore&>(f_.core);
-    const client::SessionState& session = core.session();
+    const client::MeetingState& meeting = core.meetingState();
     const client::DirectoryTables& tables = core.tables();
     t.windowOpen = core.conferenceWindowOpen();
-    t.role = static_cast<char>(session.role);
-    t.hostId = trimmed(session.hostId);
+    t.role = static_cast<char>(meeting.role());
+    t.hostId = trimmed(meeting.hostId());
     for (const auto& user : tables.onlineUsers) t.online.push_back({trimmed(user.id), trimmed(user.name)});
     for (const auto& room : tables.rooms) {
         t.rooms.push_back({trimmed(room.name), trimmed(room.hostId), trimmed(room.hostName)});
     }
     for (const auto& member : tables.members) {
         if (trimmed(member.id) == t.hostId) {
-            t.members.insert(t.members.begin(), {t.hostId, trimmed(session.hostName)});
+            t.members.insert(t.members.begin(), {t.hostId, trimmed(meeting.hostName())});
         } else {
             t.members.push_back({trimmed(member.id), trimmed(member.name)});
         }
@@ -196,7 +196,6 @@ bool CoreClient::leaveMeeting() {
 }
 
 bool CoreClient::chatToAll(std::string_view text) {
-    f_.view.memberChecks.clear();
     const size_t before = f_.server.sent.size();
     f_.core.sendChat(text);
     return f_.server.sent.size() > before;

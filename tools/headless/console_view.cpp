@@ -21,7 +21,6 @@ void ConsoleView::showRooms(std::span<const client::RoomRow> rows, bool selectFi
 
 void ConsoleView::showMembers(std::span<const client::MemberRow> rows) {
     members_.assign(rows.begin(), rows.end());
-    memberChecks_.clear();
     memberSelection_.reset();
 }
 

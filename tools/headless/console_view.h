@@ -22,7 +22,6 @@ class ConsoleView : public client::ConferenceView {
     std::vector<size_t> checkedOnlineUsers() const override { return onlineChecks_; }
     std::optional<size_t> selectedRoom() const override { return roomSelection_; }
     std::optional<size_t> selectedMember() const override { return memberSelection_; }
-    std::vector<size_t> checkedMembers() const override { return memberChecks_; }
     client::ListTab currentListTab() const override { return tab_; }
     void setButtonEnabled(client::SkinButton, bool) override {}
     void showMuted(client::SkinButton button, bool muted) override;
@@ -47,7 +46,6 @@ class ConsoleView : public client::ConferenceView {
     void checkOnlineUsers(std::vector<size_t> rows) { onlineChecks_ = std::move(rows); }
     void selectRoom(std::optional<size_t> row) { roomSelection_ = row; }
     void selectMember(std::optional<size_t> row) { memberSelection_ = row; }
-    void checkMembers(std::vector<size_t> rows) { memberChecks_ = std::move(rows); }
     void showTab(client::ListTab tab) { tab_ = tab; }
 
   private:
@@ -56,7 +54,7 @@ class ConsoleView : public client::ConferenceView {
     std::vector<client::RoomRow> rooms_;
     std::vector<client::MemberRow> members_;
     std::optional<size_t> onlineSelection_, roomSelection_, memberSelection_;
-    std::vector<size_t> onlineChecks_, memberChecks_;
+    std::vector<size_t> onlineChecks_;
     client::ListTab tab_ = client::ListTab::Members;
 };
 

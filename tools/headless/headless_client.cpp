@@ -411,15 +411,13 @@ bool HeadlessClient::selectMemberAndPress(const std::string& id, SkinButton butt
 }
 
 bool HeadlessClient::chat(const std::vector<std::string>& to, const std::string& text) {
-    std::vector<size_t> rows;
+    std::vector<std::string> recipients;
     for (const auto& id : to) {
-        const auto row = view_.memberRowOf(id);
-        if (!row) return error("chatto: " + id + " is not a member of the meeting");
-        rows.push_back(*row);
+        const client::MeetingMember* member = session_.core().directory().findMember(id);
+        if (member == nullptr) return error("chatto: " + id + " is not a member of the meeting");
+        recipients.push_back(member->id);
     }
-    view_.checkMembers(rows);
-    session_.core().sendChat(gbk(text));
-    view_.checkMembers({});
+    session_.core().sendChat(gbk(text), recipients);
     return true;
 }
 

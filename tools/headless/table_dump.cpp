@@ -78,10 +78,10 @@ std::string jsonString(std::string_view utf8) {
 
 Snapshot takeSnapshot(client::ClientCore& core) {
     Snapshot s;
-    const auto& session = core.session();
+    const auto& meeting = core.meetingState();
     const auto& tables = core.tables();
-    s.role = static_cast<char>(session.role);
-    if (session.role != client::Role::None) s.host = person(session.hostId, session.hostName);
+    s.role = static_cast<char>(meeting.role());
+    if (meeting.inMeeting()) s.host = person(meeting.hostId(), meeting.hostName());
     s.title = shown(core.display().meetingTitle());
     for (const auto& user : tables.onlineUsers) s.online.push_back(person(user.id, user.name));
     for (const auto& room : tables.rooms) {
@@ -89,7 +89,7 @@ Snapshot takeSnapshot(client::ClientCore& core) {
     }
     const auto host =
         std::find_if(tables.members.begin(), tables.members.end(),
-                     [&](const auto& m) { return text::sameId(m.id, session.hostId); });
+                     [&](const auto& m) { return text::sameId(m.id, meeting.hostId()); });
     if (host != tables.members.end()) s.members.push_back(person(host->id, host->name));
     for (auto it = tables.members.begin(); it != tables.members.end(); ++it) {
         if (it != host) s.members.push_back(person(it->id, it->name));

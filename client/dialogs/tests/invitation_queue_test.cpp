@@ -148,7 +148,7 @@ TEST(InvitationQueue, AcceptingScenarios) {
         CoreFixture f;
         f.openWindow();
         s.setup(f);
-        const std::string formerHost = f.core.session().hostId;
+        const std::string formerHost = f.core.meetingState().hostId();
         f.dispatch(kInvitation);
         f.prompts.shown.clear();
         f.prompts.answers.assign(s.answers.begin(), s.answers.end());
@@ -158,10 +158,10 @@ TEST(InvitationQueue, AcceptingScenarios) {
         EXPECT_EQ(f.takeSent(), s.sent) << s.what;
         EXPECT_EQ(f.role(), s.roleAfter) << s.what;
         if (s.adopted) {
-            EXPECT_EQ(f.core.session().hostId, "   10021") << s.what;
-            EXPECT_EQ(f.core.session().meetingName, "Review") << s.what;
+            EXPECT_EQ(f.core.meetingState().hostId(), "   10021") << s.what;
+            EXPECT_EQ(f.core.meetingState().meetingName(), "Review") << s.what;
         } else {
-            EXPECT_EQ(f.core.session().hostId, formerHost) << s.what;
+            EXPECT_EQ(f.core.meetingState().hostId(), formerHost) << s.what;
         }
         EXPECT_EQ(f.core.invitations().records()[0].status, RequestStatus::Answered) << s.what;
     }
@@ -186,7 +186,7 @@ TEST(InvitationQueue, HostEndingHisMeetingForgetsItsRoomCandidateAndInvitations)
     EXPECT_EQ(f.view.rooms.back().hostId, "   10007");  // his room went to the successor
     EXPECT_TRUE(f.core.sentInvitations().entries().empty());
     EXPECT_FALSE(f.dialogs.applications.visible);
-    EXPECT_FALSE(f.core.meeting().candidate().set);
+    EXPECT_FALSE(f.core.meetingState().candidate().set);
     EXPECT_EQ(f.view.title, "Review");
     EXPECT_TRUE(f.view.members.empty());
     EXPECT_TRUE(f.enabled(SkinButton::CreateMeeting));

@@ -21,7 +21,6 @@ void populate(CoreFixture& f) {
     f.dispatch(
         "43/   10022/       Sun/2024-05-01/  12:30:05/                        Review/"
         "  5/intro");
-    f.view.memberChecks = {1};
     f.view.onlineUserChecks = {0, 2};
     f.dialogs.applications.selection = 0;
     f.dialogs.invitations.selection = 0;
@@ -57,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(f.core.media().videoWindows().size() <= f.core.media().wiredIds().size() + size / 64);
     // The core must stay usable: a button and a tick after any block.
     f.core.onTimer(jov::client::TimerId::ApplicationQueue);
-    f.core.sendChat("hi");
+    f.core.sendChat("hi", std::vector<std::string>{"   10007"});
     return 0;
 }

@@ -97,7 +97,7 @@ TEST(MeetingReactions, MeetingCreatedMakesTheUserHostOfHisRoom) {
                                                       std::string(26, ' ') + G("周会/本周计划")}));
     f.dispatch("150");
     EXPECT_EQ(f.view.title, G("周会"));
-    EXPECT_EQ(f.core.session().hostId, "   10003");
+    EXPECT_EQ(f.core.meetingState().hostId(), "   10003");
     EXPECT_EQ(f.view.rooms.back(), (RoomRow{G("周会"), "   10003", G("王小明")}));
     EXPECT_EQ(f.view.members, (std::vector<MemberRow>{{"   10003", G("王小明"), G("主持人"), 0}}));
     EXPECT_FALSE(f.timers.isRunning(TimerId::CreateWait));
@@ -122,12 +122,12 @@ TEST(MeetingReactions, ApplicationAcceptedMovesTheUserIntoTheNewMeeting) {
     EXPECT_EQ(f.takeSent(),
               (std::vector<std::string>{withZeros(
                   "31/   10011/   10003/    " + G("王小明") + "/" + G("请求加入会议"), 2)}));
-    EXPECT_EQ(f.core.session().pendingRoom.hostId, "   10011");
+    EXPECT_EQ(f.core.meetingState().pendingRoom().hostId, "   10011");
 
     f.dispatch("31/   10007/      李四");
     // His old room goes to the successor; he is a member of the pending room.
     EXPECT_EQ(f.view.rooms.back(), (RoomRow{G("周会"), "   10007", G("      李四")}));
-    EXPECT_EQ(f.core.session().hostId, "   10011");
+    EXPECT_EQ(f.core.meetingState().hostId(), "   10011");
     EXPECT_EQ(f.view.title, G("设计评审"));
     EXPECT_FALSE(f.dialogs.applications.visible);
     EXPECT_FALSE(f.timers.isRunning(TimerId::StartupLock));
@@ -140,10 +140,10 @@ TEST(MeetingReactions, RefusalOutsideAMeetingForgetsTheRoomAndAsksForRooms) {
     f.openWindow();
     f.view.roomSelection = 0;
     f.core.pressButton(SkinButton::Apply);
-    EXPECT_EQ(f.core.session().hostId, "   10011");
+    EXPECT_EQ(f.core.meetingState().hostId(), "   10011");
     f.takeSent();
     f.dispatch("32");
-    EXPECT_EQ(f.core.session().hostId, "");
+    EXPECT_EQ(f.core.meetingState().hostId(), "");
     EXPECT_EQ(f.view.title, G("未在会议中"));
     EXPECT_EQ(f.view.chat.back().text, G("系统消息：现在无法加入所申请的会议\r\n"));
     EXPECT_EQ(f.takeSent(), (std::vector<std::string>{withZeros("22/ 1", 2)}));
@@ -188,7 +188,7 @@ TEST(MeetingReactions, ChangesInTheOwnMeeting) {
 
     // The host left and 10007 took over; he went offline in the 274 form.
     f.dispatch("274/   10007/      李四/   10011");
-    EXPECT_EQ(f.core.session().hostId, "   10007");
+    EXPECT_EQ(f.core.meetingState().hostId(), "   10007");
     EXPECT_EQ(f.view.members[0], (MemberRow{"   10007", G("      李四"), G("主持人"), 0}));
     EXPECT_EQ(f.view.rooms[0].hostId, "   10007");
     EXPECT_EQ(f.core.tables().onlineUsers.size(), 3u);  // 10011 was not online in this test
@@ -196,7 +196,7 @@ TEST(MeetingReactions, ChangesInTheOwnMeeting) {
     // Then the user becomes host.
     f.dispatch("275/   10007");
     EXPECT_EQ(f.role(), Role::Host);
-    EXPECT_EQ(f.core.session().hostId, "   10003");
+    EXPECT_EQ(f.core.meetingState().hostId(), "   10003");
     EXPECT_EQ(f.view.chat.back(),
               (RecordingView::ChatEntry{G("会议消息：你已成为会议主持人\r\n"), kRed, true}));
     EXPECT_EQ(f.view.rooms[0].hostId, "   10003");

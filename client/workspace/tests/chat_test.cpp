@@ -12,7 +12,7 @@ TEST(Chat, SendingCases) {
     struct Case {
         const char* what;
         std::string input;
-        std::vector<size_t> checked;  // member rows: 0 host 10011, 1 self, 2 10007, 3 10009
+        std::vector<std::string> to;  // the members chosen: host 10011, self 10003, 10007, 10009
         std::vector<std::string> sent;
         std::vector<std::string> shown;
         bool inputCleared;
@@ -30,19 +30,20 @@ TEST(Chat, SendingCases) {
          {}},
         {"to one member",
          "hi",
-         {2},
+         {"   10007"},
          {withZeros("69/1/   10007/hi1", 1)},
          {G("对") + li + " " + G("说:hi\r\n")},
          true,
          {}},
-        {"to two members, the own row skipped",
+        {"to two members, the user himself passed over",
          "hi",
-         {1, 2, 3},
+         {"   10003", "   10007", "10009"},
          {withZeros("69/1/   10007/   10009/hi2", 1)},
          {G("对") + li + " " + zhang + " " + G("说:hi\r\n")},
          true,
          {}},
-        {"only the own row checked", "hi", {1}, {}, {}, true, {}},
+        {"only the user himself chosen", "hi", {"   10003"}, {}, {}, true, {}},
+        {"nobody of the meeting chosen", "hi", {"   10099"}, {}, {}, true, {}},
         {"frame-rate shortcut", "f12", {}, {}, {}, false, {"videoSetBaseFrames 12"}},
         {"any word with a leading f", "fine", {}, {}, {}, false, {"videoSetBaseFrames 0"}},
         {"empty input", "", {}, {}, {}, false, {}},
@@ -60,8 +61,7 @@ TEST(Chat, SendingCases) {
         f.openWindow();
         f.becomeMember({{"10007", "李四"}, {"10009", "张三"}});
         f.core.chat().setOwnColour(0x00FF00);
-        f.view.memberChecks = c.checked;
-        f.core.sendChat(c.input);
+        f.core.sendChat(c.input, c.to);
         EXPECT_EQ(f.takeSent(), c.sent) << c.what;
         std::vector<std::string> shown;
         for (const auto& line : f.view.chat) {
@@ -84,15 +84,14 @@ TEST(Chat, OutsideAMeetingNothingHappens) {
     EXPECT_EQ(f.view.inputClears, 0);
 }
 
-TEST(Chat, CheckedRowsNameTheMembersShownEvenAfterAHostChange) {
+TEST(Chat, RecipientsAreFoundByTheirIdAfterAHostChange) {
     CoreFixture f;
     f.openWindow();
     f.becomeMember({{"10007", "李四"}, {"10009", "张三"}});
     // 10009 took over: he is shown first although he is last in the table.
     f.dispatch("272/   10009/      张三/   10011");
     ASSERT_EQ(f.view.members[2].id, "   10007");
-    f.view.memberChecks = {2};
-    f.core.sendChat("hi");
+    f.core.sendChat("hi", std::vector<std::string>{f.view.members[2].id});
     EXPECT_EQ(f.takeSent(), (std::vector<std::string>{withZeros("69/1/   10007/hi1", 1)}));
 }
 

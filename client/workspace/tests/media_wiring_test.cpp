@@ -32,7 +32,7 @@ TEST(MediaWiring, MemberInSlot2AppearsInWindow3OnSockets2And10) {
               }));
     EXPECT_EQ(f.view.labels[1], zhao);
     EXPECT_EQ(f.view.labels[3], li);
-    EXPECT_EQ(f.core.media().socketMember(2), 10007u);
+    EXPECT_EQ(f.core.media().memberOnSocket(2), 10007u);
     const MeetingMember* member = f.core.directory().findMember("10007");
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->ip, "192.168.1.7");

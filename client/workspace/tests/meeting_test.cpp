@@ -53,7 +53,7 @@ TEST(Meeting, ApplyWhileTheStartUpLockHasPassedIsGivenBackAtTheNextTick) {
     f.dispatch("276/   10021/      Zhou/  3/abc");
     f.view.roomSelection = 1;
     f.core.pressButton(SkinButton::Apply);
-    EXPECT_EQ(f.core.session().pendingRoom.hostId, "   10021");
+    EXPECT_EQ(f.core.meetingState().pendingRoom().hostId, "   10021");
     EXPECT_FALSE(f.enabled(SkinButton::Apply));
     f.core.onTimer(TimerId::StartupLock);
     EXPECT_TRUE(f.enabled(SkinButton::Apply));
@@ -189,7 +189,7 @@ TEST(Meeting, LeavingAsHostNeedsACandidateWhileOthersAreIn) {
     EXPECT_EQ(f.role(), Role::None);
     EXPECT_EQ(f.view.title, G("未在会议中"));
     EXPECT_TRUE(f.core.sentInvitations().entries().empty());
-    EXPECT_EQ(f.core.session().hostId, "");
+    EXPECT_EQ(f.core.meetingState().hostId(), "");
     EXPECT_FALSE(f.enabled(SkinButton::LeaveMeeting));
 }
 

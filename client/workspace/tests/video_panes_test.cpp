@@ -22,7 +22,6 @@ struct PanesFixture : CoreFixture {
         becomeMember({{"10007", "李四"}, {"10009", "张三"}});
         dispatch(kEndpoints);
         engines.take();
-        panes.freeLargePositions();
     }
     void enlarge(int window) {
         panes.select(window);
@@ -32,7 +31,7 @@ struct PanesFixture : CoreFixture {
         panes.select(window);
         panes.run(PaneCommand::Reset);
     }
-    VideoPanes panes{core.session(), core.tables(), core.media(), engines, view, prompts};
+    VideoPanes& panes = core.panes();
 };
 
 TEST(VideoPanes, TheMenuOpensOverThePreviewAndOverPanesThatShowAMember) {
@@ -95,9 +94,7 @@ TEST(VideoPanes, PauseAndSendFile) {
 
     CoreFixture alone;
     alone.openWindow();
-    VideoPanes panes{alone.core.session(), alone.core.tables(), alone.core.media(),
-                     alone.engines,        alone.view,          alone.prompts};
-    panes.run(PaneCommand::SendFile);  // in no meeting
+    alone.core.panes().run(PaneCommand::SendFile);  // in no meeting
     EXPECT_TRUE(alone.engines.take().empty());
 }
 

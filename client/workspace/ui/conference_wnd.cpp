@@ -125,8 +125,6 @@ CConferenceWnd::~CConferenceWnd() = default;
 
 void CConferenceWnd::attach(ClientCore& core) {
     core_ = &core;
-    panes_ = std::make_unique<VideoPanes>(core.session(), core.tables(), core.media(),
-                                          core.outside().engines, *this, core.outside().prompts);
 }
 
 void CConferenceWnd::setUp(const std::filesystem::path& skinsDirectory) {
@@ -137,7 +135,6 @@ void CConferenceWnd::setUp(const std::filesystem::path& skinsDirectory) {
     memberList().show();
     chatInput_->show();
     chatView_->show();
-    if (panes_) panes_->freeLargePositions();
 }
 
 void CConferenceWnd::selectStartTabs() {
@@ -194,7 +191,8 @@ void CConferenceWnd::showListTab(int tab) {
 
 void CConferenceWnd::sendChatInput() {
     if (core_ == nullptr) return;
-    core_->sendChat(toGbk(chatInput_->text()));
+    const std::vector<std::string> recipients = checkedMemberIds();
+    core_->sendChat(toGbk(chatInput_->text()), recipients);
 }
 
 std::unique_ptr<jovmenu::JMenu> CConferenceWnd::buildPaneMenu() {
@@ -225,8 +223,9 @@ std::unique_ptr<jovmenu::JMenu> CConferenceWnd::buildPaneMenu() {
 }
 
 void CConferenceWnd::openPaneMenu(int window) {
-    if (!panes_ || !panes_->offersMenu(window)) return;
-    panes_->select(window);
+    VideoPanes* panes = this->panes();
+    if (panes == nullptr || !panes->offersMenu(window)) return;
+    panes->select(window);
     auto menu = buildPaneMenu();
     const int chosen = runMenu_(*menu, QCursor::pos());
     switch (static_cast<PaneCommand>(chosen)) {
@@ -234,7 +233,7 @@ void CConferenceWnd::openPaneMenu(int window) {
         case PaneCommand::Enlarge:
         case PaneCommand::Reset:
         case PaneCommand::SendFile:
-            panes_->run(static_cast<PaneCommand>(chosen));
+            panes->run(static_cast<PaneCommand>(chosen));
             break;
         default:
             break;
@@ -303,7 +302,9 @@ void CConferenceWnd::showMembers(std::span<const MemberRow> rows) {
     std::vector<QIcon> icons;
     const QIcon host = listIcon("list_host.png");
     const QIcon member = listIcon("list_member.png");
+    shownMemberIds_.clear();
     for (const MemberRow& row : rows) {
+        shownMemberIds_.push_back(row.id);
         cells.push_back({cellText(row.id), cellText(row.name), cellText(row.role)});
         icons.push_back(row.icon == 0 ? host : member);
     }
@@ -324,6 +325,14 @@ std::optional<size_t> CConferenceWnd::selectedMember() const {
 }
 std::vector<size_t> CConferenceWnd::checkedMembers() const {
     return lists_[0]->checkedRows();
+}
+
+std::vector<std::string> CConferenceWnd::checkedMemberIds() const {
+    std::vector<std::string> ids;
+    for (size_t row : checkedMembers()) {
+        if (row < shownMemberIds_.size()) ids.push_back(shownMemberIds_[row]);
+    }
+    return ids;
 }
 
 void CConferenceWnd::setButtonEnabled(SkinButton button, bool enabled) {

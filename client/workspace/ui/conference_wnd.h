@@ -65,7 +65,6 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     std::vector<size_t> checkedOnlineUsers() const override;
     std::optional<size_t> selectedRoom() const override;
     std::optional<size_t> selectedMember() const override;
-    std::vector<size_t> checkedMembers() const override;
     ListTab currentListTab() const override { return static_cast<ListTab>(selectedTab()); }
     void setButtonEnabled(SkinButton button, bool enabled) override;
     void showMuted(SkinButton button, bool muted) override;
@@ -89,7 +88,10 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     QTextEdit& chatView() { return *chatView_; }
     paintkit::CBmpSlider& speakerSlider() { return *speaker_; }
     paintkit::CBmpSlider& microphoneSlider() { return *microphone_; }
-    VideoPanes* panes() { return panes_.get(); }
+    VideoPanes* panes() { return core_ != nullptr ? &core_->panes() : nullptr; }
+    // The member rows whose check boxes are ticked, and the IDs they show (a chat's recipients).
+    std::vector<size_t> checkedMembers() const;
+    std::vector<std::string> checkedMemberIds() const;
     // The menu of a video pane as it is shown.
     std::unique_ptr<jovmenu::JMenu> buildPaneMenu();
 
@@ -110,7 +112,7 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     void openPaneMenu(int window);
 
     ClientCore* core_ = nullptr;
-    std::unique_ptr<VideoPanes> panes_;
+    std::vector<std::string> shownMemberIds_;  // the ID of each member row
     std::array<ReportList*, 4> lists_{};
     QLineEdit* chatInput_ = nullptr;
     QTextEdit* chatView_ = nullptr;

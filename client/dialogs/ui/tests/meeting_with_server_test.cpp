@@ -105,7 +105,7 @@ class Jov {
     CClientApp& app() { return *app_; }
     CConferenceWnd& window() { return app_->conferenceWindow(); }
     ClientCore& core() { return app_->session().core(); }
-    Role role() { return core().session().role; }
+    Role role() { return core().meetingState().role(); }
     void press(int button) {
         testing::click(window(), testing::centreOf(window(), button));
         testing::settle();
