@@ -1,6 +1,8 @@
 // The meeting buttons: their checks, messages, commands and the waits of timers 1, 2 and 11.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "client/testing/recording_outside.h"
 
 namespace jov::client {
@@ -211,6 +213,51 @@ TEST(Meeting, LeavingAloneOrAsMember) {
     EXPECT_EQ(member.role(), Role::None);
     EXPECT_TRUE(member.view.members.empty());
     EXPECT_TRUE(member.enabled(SkinButton::CreateMeeting));
+}
+
+TEST(Meeting, EveryWayOutOfAHostedMeetingEndsItOnTheUsersSide) {
+    // A host with a member, a candidate, an application waiting and an invitation out.
+    struct Way {
+        const char* what;
+        std::function<void(CoreFixture&)> leave;
+        Role roleAfter;
+    };
+    const Way ways[] = {
+        {"the leave button, handing over to the candidate",
+         [](CoreFixture& f) { f.core.pressButton(SkinButton::LeaveMeeting); }, Role::None},
+        {"an application to another room accepted",
+         [](CoreFixture& f) {
+             f.view.roomSelection = 0;  // the room of 10011
+             f.core.pressButton(SkinButton::Apply);
+             f.dispatch("31/   10007/      李四");
+         },
+         Role::Member},
+        {"an invitation accepted",
+         [](CoreFixture& f) {
+             f.dispatch("43/   10021/      Zhou/2024-05-01/  12:30:05/"
+                        "                        Review/  5/intro");
+             f.dialogs.invitations.selection = 0;
+             f.core.invitations().accept();
+         },
+         Role::None},
+    };
+    for (const auto& way : ways) {
+        CoreFixture f;
+        f.openWindow();
+        f.becomeHost({{"10007", "李四"}});
+        f.view.memberSelection = 1;
+        f.core.pressButton(SkinButton::CandidateHost);
+        f.view.onlineUserChecks = {2};
+        f.core.pressButton(SkinButton::Invite);
+        f.dispatch("33/   10022/       Sun/2024-05-01/  12:30:05/  4/join");
+        ASSERT_TRUE(f.dialogs.applications.visible) << way.what;
+        way.leave(f);
+        EXPECT_EQ(f.role(), way.roleAfter) << way.what;
+        EXPECT_FALSE(f.core.meetingState().candidate().set) << way.what;
+        EXPECT_TRUE(f.core.sentInvitations().entries().empty()) << way.what;
+        EXPECT_FALSE(f.dialogs.applications.visible) << way.what;
+        EXPECT_TRUE(f.core.tables().members.empty()) << way.what;
+    }
 }
 
 TEST(Meeting, LeaveAMessageForTheSelectedOnlineUser) {
