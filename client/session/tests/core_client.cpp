@@ -1,5 +1,5 @@
 // The real client core as a test-world client.
-#include "server/tests/core_client.h"
+#include "client/session/tests/core_client.h"
 
 #include <algorithm>
 
