@@ -81,11 +81,13 @@ std::optional<EngineLibrary> EngineLibrary::open(std::string_view fileName,
         if (isPath(chosen)) {
             problem = name + ": cannot load " + chosen + ": " + loaderError();
         } else {
-            const std::string folder(programDirectory);
-            problem = name +
-                      (folder.empty() ? std::string(" (the program's folder is unknown)")
-                                      : " is not in " + folder + "/../lib nor " + folder) +
-                      ", and loading it by name failed: " + loaderError();
+            // Every path tried, then the usual search by name.
+            std::string tried;
+            for (size_t k = 0; k + 1 < candidates.size(); ++k) {
+                tried += (k == 0 ? " is not at " : " nor ") + candidates[k];
+            }
+            problem = name + tried + (tried.empty() ? ": " : ", and ") +
+                      "loading it by name failed: " + loaderError();
         }
         return std::nullopt;
     }

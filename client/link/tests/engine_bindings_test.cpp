@@ -153,11 +153,11 @@ TEST(EngineBindings, ALibraryThatCannotBeBoundIsOneMessageAndTheNullForm) {
         {"no speech library",
          true,
          "libwvnospeech.so",
-         {"speech engine off: libwvnospeech.so is not in ", "cannot open shared object file"}},
+         {"speech engine off: libwvnospeech.so is not at ", "cannot open shared object file"}},
         {"no video library",
          false,
          "libwvnovideo.so",
-         {"video engine off: libwvnovideo.so is not in ", "cannot open shared object file"}},
+         {"video engine off: libwvnovideo.so is not at ", "cannot open shared object file"}},
         // Each engine's library lacks the other's exports (dlsym is exact: AddEndPoint is not
         // AddEndpoint).
         {"speech bound to the video library",

@@ -36,8 +36,9 @@ TEST(EngineLibrary, IsLookedForBesideTheProgramsLibrariesThenBesideItThenByName)
 TEST(EngineLibrary, AFailureNamesTheLibraryThePathAndTheLoadersReason) {
     std::string problem;
     EXPECT_FALSE(EngineLibrary::open("libwvnowhere.so", "/nonexistent/bin", problem));
-    EXPECT_THAT(problem, HasSubstr("libwvnowhere.so is not in /nonexistent/bin/../lib nor "
-                                   "/nonexistent/bin"));
+    EXPECT_THAT(problem, HasSubstr("libwvnowhere.so is not at /nonexistent/lib/libwvnowhere.so "));
+    EXPECT_THAT(problem, HasSubstr(" nor /nonexistent/bin/libwvnowhere.so, and loading it by "
+                                   "name failed: "));
     EXPECT_THAT(problem, HasSubstr("cannot open shared object file"));
 
     // A file that is there but is no library: its own path and why it did not load.
