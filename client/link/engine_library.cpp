@@ -57,13 +57,14 @@ std::string programDirectory() {
     return error ? std::string() : program.parent_path().string();
 }
 
-std::optional<EngineLibrary> EngineLibrary::open(std::string_view fileName, std::string& problem) {
-    return open(fileName, programDirectory(), problem);
+std::optional<EngineLibrary> EngineLibrary::open(std::string_view fileName, std::string& problem,
+                                                 Unloading unloading) {
+    return open(fileName, programDirectory(), problem, unloading);
 }
 
 std::optional<EngineLibrary> EngineLibrary::open(std::string_view fileName,
                                                  std::string_view programDirectory,
-                                                 std::string& problem) {
+                                                 std::string& problem, Unloading unloading) {
     const std::vector<std::string> candidates = libraryCandidates(fileName, programDirectory);
     // A file that exists is the one meant: its failure is reported, not hidden by a later try.
     std::string chosen = candidates.back();
@@ -75,7 +76,8 @@ std::optional<EngineLibrary> EngineLibrary::open(std::string_view fileName,
     }
     // RTLD_LOCAL: engines export functions of the same name (Pause, ...), and each binding must
     // reach its own library's.
-    void* handle = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const int kept = unloading == Unloading::Never ? RTLD_NODELETE : 0;
+    void* handle = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL | kept);
     if (handle == nullptr) {
         const std::string name(fileName);
         if (isPath(chosen)) {

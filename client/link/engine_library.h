@@ -24,16 +24,28 @@ std::vector<std::string> libraryCandidates(std::string_view fileName,
 // The folder of the running program (from /proc/self/exe); empty when it cannot be read.
 std::string programDirectory();
 
+// Whether closing the last handle unloads the library.
+enum class Unloading {
+    OnLastClose,
+    // The library stays mapped (RTLD_NODELETE) and its objects live until the program ends.
+    // The engines are opened so: the libraries they bring along are not all made to be
+    // unloaded (JACK, under PortAudio, allocates when loaded and frees nothing when unloaded,
+    // which the leak checker rightly reports), and a program uses its engines to its end.
+    Never,
+};
+
 class EngineLibrary {
   public:
     // Opens the first candidate that exists as a file (or, when none does, the plain name).
     // Nothing when it cannot be opened; `problem` then names the library, the path tried and
     // the loader's reason.
-    static std::optional<EngineLibrary> open(std::string_view fileName, std::string& problem);
+    static std::optional<EngineLibrary> open(std::string_view fileName, std::string& problem,
+                                             Unloading unloading = Unloading::OnLastClose);
     // The same with the program's folder given (tests).
     static std::optional<EngineLibrary> open(std::string_view fileName,
                                              std::string_view programDirectory,
-                                             std::string& problem);
+                                             std::string& problem,
+                                             Unloading unloading = Unloading::OnLastClose);
 
     EngineLibrary(EngineLibrary&& other) noexcept;
     EngineLibrary& operator=(EngineLibrary&& other) noexcept;

@@ -50,7 +50,8 @@ class LinkedEngines : public MediaEngines {
     void screenCaptureStartSend() override;
 
     // Video. Without drawing: no capture driver, no call reaches the engine, and the frame rate
-    // asked for is only kept.
+    // asked for is only kept. Drawing is given before the conference window starts (the core
+    // asks for the capture drivers once, at its start-up) and stays while members are wired.
     void setVideoDrawing(std::optional<VideoDrawing> drawing) { drawing_ = drawing; }
     bool videoDrawn() const { return drawing_.has_value(); }
     int captureDriverCount() override;

@@ -65,7 +65,8 @@ class SpeechEngineLibrary final : public SpeechEngine {
 }  // namespace
 
 std::unique_ptr<SpeechEngine> loadSpeechEngine(std::string& problem, std::string_view fileName) {
-    std::optional<EngineLibrary> library = EngineLibrary::open(fileName, problem);
+    // Never unloaded, as every engine (see Unloading).
+    std::optional<EngineLibrary> library = EngineLibrary::open(fileName, problem, Unloading::Never);
     if (!library) return nullptr;
     SpeechExports exports;
     if (!exports.bind(*library, problem)) return nullptr;

@@ -89,7 +89,8 @@ class VideoEngineLibrary final : public VideoEngine {
 }  // namespace
 
 std::unique_ptr<VideoEngine> loadVideoEngine(std::string& problem, std::string_view fileName) {
-    std::optional<EngineLibrary> library = EngineLibrary::open(fileName, problem);
+    // Never unloaded, as every engine (see Unloading).
+    std::optional<EngineLibrary> library = EngineLibrary::open(fileName, problem, Unloading::Never);
     if (!library) return nullptr;
     VideoExports exports;
     if (!exports.bind(*library, problem)) return nullptr;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/link/audio_conference.h"
+#include "client/link/recorder.h"
 #include "client/link/speech_engine_binding.h"
 #include "client/link/tests/udp_peer.h"
 #include "client/link/video_engine_binding.h"
@@ -192,6 +194,24 @@ TEST(EngineBindings, ALibraryThatCannotBeBoundIsOneMessageAndTheNullForm) {
         ASSERT_EQ(problems.said.size(), 1u);
         for (const std::string& part : c.said) EXPECT_THAT(problems.said[0], HasSubstr(part));
     }
+}
+
+// The components that are not built yet have only their null form: whatever could fail says
+// so, for a caller that handles the answer as it would the real component's.
+TEST(EngineBindings, NullFormsOfTheComponentsNotBuiltYetRefuse) {
+    NullAudioConference conference;
+    AudioConference& audio = conference;
+    EXPECT_FALSE(audio.startMeeting(10001, 3));
+    EXPECT_FALSE(audio.addSession(7, loopbackAddress(), 6000, 3));
+    EXPECT_FALSE(audio.removeSession(7));
+    EXPECT_FALSE(audio.stopMeeting());
+
+    NullRecorder nullRecorder;
+    Recorder& recorder = nullRecorder;
+    EXPECT_FALSE(recorder.openLocalRecord());
+    EXPECT_FALSE(recorder.openRemoteRecord(7));
+    recorder.closeRemoteRecord(7);
+    recorder.closeLocalRecord();
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ bool loaded(const std::string& path) {
     return true;
 }
 
-TEST(EngineLibrary, IsClosedWhenItsLastHolderGoesAndAMissingExportIsNamed) {
-    // A codec copy that nothing else in this program loads.
+TEST(EngineLibrary, IsUnloadedWhenItsLastHolderGoesUnlessKeptAndAMissingExportIsNamed) {
+    // Codec copies that nothing else in this program loads.
     std::string problem;
     std::optional<EngineLibrary> library = EngineLibrary::open("WvCodec_16.so", problem);
     ASSERT_TRUE(library) << problem;
@@ -82,6 +82,14 @@ TEST(EngineLibrary, IsClosedWhenItsLastHolderGoesAndAMissingExportIsNamed) {
         EXPECT_TRUE(loaded(path));
     }
     EXPECT_FALSE(loaded(path));
+
+    // Opened never to be unloaded (as the engines are): closed, it stays.
+    std::optional<EngineLibrary> kept =
+        EngineLibrary::open("WvCodec_15.so", problem, Unloading::Never);
+    ASSERT_TRUE(kept) << problem;
+    const std::string keptPath = kept->path();
+    kept.reset();
+    EXPECT_TRUE(loaded(keptPath));
 }
 
 }  // namespace
