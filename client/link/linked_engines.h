@@ -1,58 +1,89 @@
-// The client's calls into the engines: the speech engine for real, through its C exports, with
-// the media sockets lent by descriptor; the video engine, file transfer and screen capture as
-// hooks that do nothing here and report no capture driver (so the core never starts video). The
-// window client overrides those hooks when it has the video engine and the sharing components.
+// The client's calls into the engines and components (the core's MediaEngines) over their
+// bindings, with the media sockets lent by descriptor. A binding not given is its null form.
+// Video reaches its engine only while the shell draws it (setVideoDrawing); until then the
+// client reports no capture driver, so the core starts no camera.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "client/link/file_transfer.h"
 #include "client/link/media_socket_set.h"
+#include "client/link/screen_sharing.h"
+#include "client/link/speech_engine.h"
+#include "client/link/video_engine.h"
 #include "client/workspace/media_engines.h"
+#include "jov_window.h"
 
 namespace jov::client::link {
 
+struct EngineBindings {
+    std::unique_ptr<SpeechEngine> speech;
+    std::unique_ptr<VideoEngine> video;
+    std::unique_ptr<FileTransfer> fileTransfer;
+    std::unique_ptr<ScreenSharing> screenSharing;
+};
+
+// What the shell gives when it draws video: the window bridge the engine draws the pictures
+// into and posts its notices to, and how many capture drivers it offers the core.
+struct VideoDrawing {
+    JovWindow* window = nullptr;
+    int captureDrivers = 0;
+};
+
 class LinkedEngines : public MediaEngines {
   public:
-    explicit LinkedEngines(MediaSocketSet& sockets) : sockets_(sockets) {}
+    LinkedEngines(MediaSocketSet& sockets, EngineBindings bindings);
 
-    // File transfer and screen capture: no such components here.
-    void fileTransferInit(uint32_t, int, std::string_view) override {}
-    void fileTransferAddPoint(uint32_t, std::string_view, int, std::string_view) override {}
-    void fileTransferRemovePoint(uint32_t) override {}
-    void fileTransferShow() override {}
-    void screenCaptureInit(uint32_t, int, std::string_view) override {}
-    void screenCaptureAddPoint(uint32_t, std::string_view, int, std::string_view, int,
-                               int) override {}
-    void screenCaptureRemovePoint(uint32_t) override {}
-    void screenCaptureStartSend() override {}
+    // File transfer (WvFile_*) and screen capture (WvCapture_*).
+    void fileTransferInit(uint32_t ownId, int port, std::string_view serverAddress) override;
+    void fileTransferAddPoint(uint32_t memberId, std::string_view ip, int port,
+                              std::string_view name) override;
+    void fileTransferRemovePoint(uint32_t memberId) override;
+    void fileTransferShow() override;
+    void screenCaptureInit(uint32_t ownId, int port, std::string_view serverAddress) override;
+    void screenCaptureAddPoint(uint32_t memberId, std::string_view ip, int port,
+                               std::string_view name, int x, int y) override;
+    void screenCaptureRemovePoint(uint32_t memberId) override;
+    void screenCaptureStartSend() override;
 
-    // Video: no capture driver, so the core calls none of the others but the releases.
-    int captureDriverCount() override { return 0; }
-    bool videoInit(const VideoRect&) override { return false; }
-    // Kept, so the rate asked for is known when no video engine takes it.
-    void videoSetBaseFrames(int framesPerSecond) override { baseFrames_ = framesPerSecond; }
+    // Video. Without drawing: no capture driver, no call reaches the engine, and the frame rate
+    // asked for is only kept. Drawing is given before the conference window starts (the core
+    // asks for the capture drivers once, at its start-up) and stays while members are wired.
+    void setVideoDrawing(std::optional<VideoDrawing> drawing) { drawing_ = drawing; }
+    bool videoDrawn() const { return drawing_.has_value(); }
+    int captureDriverCount() override;
+    bool videoInit(const VideoRect& preview) override;
+    void videoSetBaseFrames(int framesPerSecond) override;
     int lastBaseFrames() const { return baseFrames_; }
-    void videoAddEndpoint(uint32_t, int, std::string_view, int, const VideoRect&) override {}
-    void videoStartTransmission(uint32_t) override {}
-    void videoStopTransmission(uint32_t) override {}
-    void videoSetEndpointWindow(uint32_t, const VideoRect&, bool) override {}
-    void videoSetMainWindow(const VideoRect&) override {}
-    void videoReleaseEndpoint(uint32_t) override {}
-    void videoReleaseAll() override {}
-    void videoUnload() override {}
+    // The member's address must be a dotted IPv4 address and the socket bound; otherwise the
+    // call is not made (and `onRefused` hears why), as when the engine refuses him.
+    void videoAddEndpoint(uint32_t memberId, int socketIndex, std::string_view ip, int port,
+                          const VideoRect& window) override;
+    void videoStartTransmission(uint32_t ownId) override;
+    void videoStopTransmission(uint32_t ownId) override;
+    void videoSetEndpointWindow(uint32_t memberId, const VideoRect& window, bool show) override;
+    void videoSetMainWindow(const VideoRect& window) override;
+    void videoReleaseEndpoint(uint32_t memberId) override;
+    void videoReleaseAll() override;
+    void videoUnload() override;
 
     // Speech engine (OpenSpk, OpenMic, AddEndPoint, RemoveEnPoint, MoveAllEndPoint, MuteMic).
+    // A device that does not open is told through `onRefused`.
     void speechOpenSpeaker(int device) override;
     void speechOpenMicrophone(int device, uint32_t ownId) override;
     // The member's address must be a dotted IPv4 address and the socket bound; otherwise the
-    // call is not made (and `onRefused` hears why).
+    // call is not made (and `onRefused` hears why), as when the engine refuses him.
     void speechAddEndpoint(uint32_t memberId, std::string_view ip, int port,
                            int socketIndex) override;
     void speechRemoveEndpoint(uint32_t memberId) override;
     void speechRemoveAll() override;
     void speechMuteMicrophone(bool muted) override;
 
+    // The speaker button: what the speaker plays is muted (MuteSpk).
+    void muteSpeaker(bool muted);
     // Closes and opens the microphone again: the audio layer reads its device setting anew
     // (the headless client switches to a WAV file this way when it starts to speak). A muted
     // microphone stays muted.
@@ -69,7 +100,20 @@ class LinkedEngines : public MediaEngines {
     MediaSocketSet& sockets() { return sockets_; }
 
   private:
+    // A member's address and lent socket as the engines take them.
+    struct LentSocket {
+        uint32_t address;  // network byte order
+        int descriptor;
+    };
+    std::optional<LentSocket> lend(uint32_t memberId, std::string_view ip, int socketIndex);
+    void refused(const std::string& why) const;
+
     MediaSocketSet& sockets_;
+    std::unique_ptr<SpeechEngine> speech_;
+    std::unique_ptr<VideoEngine> video_;
+    std::unique_ptr<FileTransfer> fileTransfer_;
+    std::unique_ptr<ScreenSharing> screenSharing_;
+    std::optional<VideoDrawing> drawing_;
     std::function<void(const std::string&)> onRefused_;
     bool microphoneMuted_ = false;
     int baseFrames_ = 0;  // nothing asked for yet

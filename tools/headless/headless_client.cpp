@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/link/speech_engine_binding.h"
 #include "client/session/protocol/protocol.h"
 #include "platform/audio/wav_format.h"
 #include "platform/text/fields.h"
@@ -47,6 +48,20 @@ client::link::SessionSettings settingsOf(const HeadlessOptions& o) {
 }  // namespace
 
 // ---- the engines
+
+namespace {
+
+client::link::EngineBindings speechOnly(Console& console) {
+    client::link::EngineBindings bindings;
+    bindings.speech = client::link::bindSpeechEngine(
+        [&console](const std::string& problem) { console.print("error " + problem); });
+    return bindings;
+}
+
+}  // namespace
+
+HeadlessEngines::HeadlessEngines(client::link::MediaSocketSet& sockets, Console& console)
+    : LinkedEngines(sockets, speechOnly(console)), console_(console) {}
 
 void HeadlessEngines::speechAddEndpoint(uint32_t memberId, std::string_view ip, int port,
                                         int socketIndex) {
@@ -100,7 +115,7 @@ HeadlessClient::HeadlessClient(const HeadlessOptions& options, Console& console)
     session_.setAfterEvent([this] { afterEvent(); });
     session_.setOnLoginEnd([this](client::LoginEnd how) { onLoginEnd(how); });
     session_.setOnEndProgram([this] { exit(quitting_ ? kQuit : kDisconnected); });
-    engines_.setOnRefused([this](const std::string& why) { error("speech engine: " + why); });
+    engines_.setOnRefused([this](const std::string& why) { error("media: " + why); });
     engines_.setOnWired([this] {
         if (!options_.speak || spoken_) return;
         spoken_ = true;

@@ -23,11 +23,11 @@
 namespace jov::headless {
 
 // The speech engine as the headless client uses it: the wiring of every member is printed, and
-// the first member wired can start the speaking of a WAV file.
+// the first member wired can start the speaking of a WAV file. There is no video: the video
+// engine is not loaded and nothing is drawn.
 class HeadlessEngines : public client::link::LinkedEngines {
   public:
-    HeadlessEngines(client::link::MediaSocketSet& sockets, Console& console)
-        : LinkedEngines(sockets), console_(console) {}
+    HeadlessEngines(client::link::MediaSocketSet& sockets, Console& console);
     void speechAddEndpoint(uint32_t memberId, std::string_view ip, int port,
                            int socketIndex) override;
     void speechRemoveEndpoint(uint32_t memberId) override;

@@ -3,27 +3,49 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 #include "client/dialogs/ui/settings_sheet.h"
 
+#include "client/link/speech_engine_binding.h"
+#include "client/link/video_engine_binding.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
-#include "wvspeech.h"
 
 namespace jov::client {
+
+namespace {
+
+void reportOnStderr(const std::string& problem) {
+    std::fprintf(stderr, "jov: %s\n", problem.c_str());
+}
+
+// Both engines are loaded at start; one that cannot be is said once and left out. Video is not
+// drawn yet: the conference window's panes have no window bridge, so the core starts no camera.
+link::EngineBindings windowClientEngines() {
+    link::EngineBindings bindings;
+    bindings.speech = link::bindSpeechEngine(reportOnStderr);
+    bindings.video = link::bindVideoEngine(reportOnStderr);
+    return bindings;
+}
+
+}  // namespace
 
 CClientApp::CClientApp(ClientAppSettings settings)
     : settings_(std::move(settings)),
       instance_(settings_.paths.instanceLockFile()),
-      conference_(std::make_unique<CConferenceWnd>()) {
+      conference_(std::make_unique<CConferenceWnd>()),
+      engines_(sockets_, windowClientEngines()) {
     session_ = std::make_unique<link::ClientSession>(
         link::ShellParts{*conference_, prompts_, dialogs_, engines_, clock_, sockets_},
         settings_.session);
     conference_->attach(session_->core());
     dialogs_.attachQueues(session_->core().applications(), session_->core().invitations());
     prompts_.setOwner(conference_.get());
+    engines_.setOnRefused(reportOnStderr);
     // The speaker button mutes what the speaker plays, not only its look.
-    conference_->painter().setVolumeObserver([](paintkit::VolumeChannel channel, bool muted) {
-        if (channel == paintkit::VolumeChannel::Speaker) MuteSpk(muted ? 1 : 0);
+    conference_->painter().setVolumeObserver([this](paintkit::VolumeChannel channel, bool muted) {
+        if (channel == paintkit::VolumeChannel::Speaker) engines_.muteSpeaker(muted);
     });
     // The settings take effect in the core: the own chat lines' colour, and the frame rate
     // for the video engine.

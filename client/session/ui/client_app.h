@@ -72,7 +72,7 @@ class CClientApp : public QObject {
     std::unique_ptr<CConferenceWnd> conference_;
     SystemClock clock_;
     link::MediaSocketSet sockets_;
-    link::LinkedEngines engines_{sockets_};
+    link::LinkedEngines engines_;
     std::unique_ptr<link::ClientSession> session_;
     LocalSettings localSettings_;
     QPointer<CLoginDlg> login_;
