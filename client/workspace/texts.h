@@ -68,6 +68,19 @@ inline constexpr std::string_view kChooseInvitationToAccept = "请选择您要�
 inline constexpr std::string_view kChooseInvitationToRefuse = "请选择您要拒绝的邀请";
 inline constexpr std::string_view kLeaveForInvitation = "您现在在会议中，确认要退出当前会议吗？";
 
+// Message board.
+inline constexpr std::string_view kChooseNoticeToView = "对不起，请您先选择您要查看哪条信息";
+inline constexpr std::string_view kNoticeNote = "有留言";
+inline constexpr std::string_view kEmptyMessage = "不能发送空信息!";
+inline constexpr std::string_view kCaptionEmptyMessage = "Kup";
+inline constexpr std::string_view kNoStoredMessages = "您现在没有留言信息";
+inline constexpr std::string_view kChooseMessageToDelete = "请先选择要删除的信息";
+// History lines (date, time, writer's ID, text); the read window's stored ones differ from the
+// others in where the character 8 stands.
+inline constexpr std::string_view kReadHistoryFormat = "%s %s %s\r\b\n%s\r\n";
+inline constexpr std::string_view kHistoryFormat = "%s %s %s\r\n\b%s\r\n";
+inline constexpr std::string_view kPreviewEnd = "...";
+
 // Create-meeting and choose-host dialogs.
 inline constexpr std::string_view kEnterMeetingName = "请输入会议名称";
 inline constexpr std::string_view kEnterIntroduction = "请输入会议简介";
