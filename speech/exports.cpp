@@ -1,6 +1,7 @@
-// The eleven C exports, each one line into the process-wide engine.
+// The twelve C exports, each one line into the process-wide engine.
 #include "speech/include/wvspeech.h"
 
+#include "platform/log/log.h"
 #include "speech/engine.h"
 
 namespace {
@@ -30,5 +31,9 @@ int RemoveEnPoint(uint32_t key) { return engine.endpoints().remove(key) ? 1 : 0;
 void MoveAllEndPoint(void) { engine.endpoints().removeAll(); }
 void Pause(uint32_t key, int on) { engine.endpoints().pause(key, on != 0); }
 void Mute(uint32_t key, int on) { engine.endpoints().mute(key, on != 0); }
+
+void WvSpeech_SetLogHandler(WvSpeechLogHandler handler, void* context) {
+    jov::logging::setHandler(handler, context);
+}
 
 }  // extern "C"

@@ -2,7 +2,8 @@
 #include "speech/playback.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/log/log.h"
 
 namespace jov::speech {
 
@@ -21,7 +22,8 @@ bool SpeechPlayback::open(unsigned device) {
     std::string error;
     device_ = opener_(device, [this](std::span<int16_t> buffer) { fillBuffer(buffer); }, error);
     if (!device_) {
-        std::fprintf(stderr, "wvspeech: cannot open the speaker: %s\n", error.c_str());
+        logging::writef(logging::Level::error, "wvspeech: cannot open the speaker: %s",
+                        error.c_str());
         closed_ = true;
         for (auto& q : queues_) q.close();
         return false;

@@ -1,12 +1,26 @@
 // The engine's C functions, each one line into the process-wide objects, which live from the
 // library's load to its unload.
 #include "include/wvvideo.h"
+#include "platform/log/log.h"
 #include "vfw_capture.h"
 #include "video_engine.h"
+#include "wvmp4.h"
 
 namespace {
 
+// The codec driver's lines join the engine's own, so that one handler receives both, from
+// before the engine exists until after it has gone. The driver may stay loaded after this
+// library: it must not call back into it then.
+struct CodecLogForwarding {
+    static void forward(void*, int level, const char* line) {
+        jov::logging::write(static_cast<jov::logging::Level>(level), line);
+    }
+    CodecLogForwarding() { Wvmp4_SetLogHandler(&forward, nullptr); }
+    ~CodecLogForwarding() { Wvmp4_SetLogHandler(nullptr, nullptr); }
+};
+
 struct VideoLibrary {
+    CodecLogForwarding codecLog;  // first: made first, gone last
     jov::video::VideoEngine engine;
     jov::video::VfwCapture vfw{engine};
 };
@@ -83,5 +97,9 @@ void DSUnloadVideo(void) {}
 
 int InitScreen(void) { return 1; }
 void UnitScreen(void) {}
+
+void WvVideo_SetLogHandler(WvVideoLogHandler handler, void* context) {
+    jov::logging::setHandler(handler, context);
+}
 
 }  // extern "C"

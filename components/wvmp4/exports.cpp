@@ -5,6 +5,7 @@
 #include "h264_decoder.h"
 #include "h264_encoder.h"
 #include "include/wvmp4.h"
+#include "platform/log/log.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -95,5 +96,9 @@ int Wvmp4_Decompress(Wvmp4Decompressor* decompressor, const uint8_t* data, int32
 }
 
 void Wvmp4_CloseDecompressor(Wvmp4Decompressor* decompressor) { delete decompressor; }
+
+void Wvmp4_SetLogHandler(Wvmp4LogHandler handler, void* context) {
+    jov::logging::setHandler(handler, context);
+}
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 /* wvspeech: the speech engine. Captures the microphone, sends 40 ms coded blocks to every
  * member as UDP datagrams on sockets the host lends, receives, decodes and mixes the members
- * into the speaker. Every function returns 1 for success and 0 for failure or refusal.
+ * into the speaker. Every function with an int result returns 1 for success and 0 for failure
+ * or refusal.
  *
  * Window arguments are window bridges (jov_window.h) and may be null; level notices arrive
  * through their `post` callback as message 1524 with (mean absolute sample value of a 40 ms
@@ -52,6 +53,18 @@ WVSPEECH_EXPORT void MoveAllEndPoint(void);
 WVSPEECH_EXPORT void Pause(uint32_t key, int on);
 /* Nonzero: the member(s) with this key are not played. */
 WVSPEECH_EXPORT void Mute(uint32_t key, int on);
+
+/* Log lines. The engine reports what goes wrong (a device that cannot be opened) as lines of
+ * text without a newline, each with a level. Without a handler they go to standard error. The
+ * handler may be called from any engine thread, one call at a time, also while the host is
+ * inside one of the functions above; it must not throw and must not call
+ * WvSpeech_SetLogHandler. A null handler restores standard error. Once the call returns, the
+ * previous handler is not called any more, so its context may be freed. */
+#define WVSPEECH_LOG_ERROR 0
+#define WVSPEECH_LOG_WARNING 1
+#define WVSPEECH_LOG_INFO 2
+typedef void (*WvSpeechLogHandler)(void* context, int level, const char* line);
+WVSPEECH_EXPORT void WvSpeech_SetLogHandler(WvSpeechLogHandler handler, void* context);
 
 #ifdef __cplusplus
 }

@@ -89,6 +89,19 @@ WVVIDEO_API void DSUnloadVideo(void);
 WVVIDEO_API int InitScreen(void);
 WVVIDEO_API void UnitScreen(void);
 
+/* Log lines. The engine (its camera layer and its video codec driver included) reports what
+ * goes wrong (a camera setting it does not understand) as lines of text without a newline,
+ * each with a level. Without a handler they go to standard error. The handler may be called
+ * from any engine thread, one call at a time, also while the host is inside one of the
+ * functions above; it must not throw and must not call WvVideo_SetLogHandler. A null handler
+ * restores standard error. Once the call returns, the previous handler is not called any
+ * more, so its context may be freed. */
+#define WVVIDEO_LOG_ERROR 0
+#define WVVIDEO_LOG_WARNING 1
+#define WVVIDEO_LOG_INFO 2
+typedef void (*WvVideoLogHandler)(void* context, int level, const char* line);
+WVVIDEO_API void WvVideo_SetLogHandler(WvVideoLogHandler handler, void* context);
+
 #ifdef __cplusplus
 }
 #endif

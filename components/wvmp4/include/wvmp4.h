@@ -66,6 +66,15 @@ WVMP4_API int Wvmp4_Decompress(Wvmp4Decompressor* decompressor, const uint8_t* d
                      uint8_t* bgr, int32_t stride);
 WVMP4_API void Wvmp4_CloseDecompressor(Wvmp4Decompressor* decompressor);
 
+/* Log lines. The driver reports what goes wrong as lines of text without a newline, each
+ * with a level (0 error, 1 warning, 2 information). Without a handler they go to standard
+ * error; wvvideo sets one that passes them on to its own log. The handler may be called from
+ * any thread, one call at a time; it must not throw and must not call Wvmp4_SetLogHandler. A
+ * null handler restores standard error. Once the call returns, the previous handler is not
+ * called any more. */
+typedef void (*Wvmp4LogHandler)(void* context, int level, const char* line);
+WVMP4_API void Wvmp4_SetLogHandler(Wvmp4LogHandler handler, void* context);
+
 #ifdef __cplusplus
 }
 #endif
