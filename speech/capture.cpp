@@ -44,7 +44,12 @@ bool SpeechCapture::open(unsigned device, uint32_t sourceId, JovWindow* window) 
     sequence_ = sources_.startSequence();
     closed_ = false;
     std::string error;
-    device_ = opener_(device, [this](std::span<const int16_t> s) { onBufferFilled(s); }, error);
+    try {
+        device_ = opener_(device, [this](std::span<const int16_t> s) { onBufferFilled(s); }, error);
+    } catch (...) {  // no thread or no memory: closed as before, for the next open
+        closed_ = true;
+        throw;
+    }
     if (!device_) {
         logging::writef(logging::Level::error, "wvspeech: cannot open the microphone: %s",
                         error.c_str());

@@ -8,11 +8,11 @@
 namespace jov::client::link {
 
 void LinkedEngines::speechOpenSpeaker(int device) {
-    OpenSpk(static_cast<unsigned>(device));
+    (void)OpenSpk(static_cast<unsigned>(device));
 }
 
 void LinkedEngines::speechOpenMicrophone(int device, uint32_t ownId) {
-    OpenMic(static_cast<unsigned>(device), ownId, nullptr);
+    (void)OpenMic(static_cast<unsigned>(device), ownId, nullptr);
 }
 
 bool LinkedEngines::reopenMicrophone(int device, uint32_t ownId) {
@@ -43,7 +43,7 @@ void LinkedEngines::speechAddEndpoint(uint32_t memberId, std::string_view ip, in
         }
         return;
     }
-    AddEndPoint(memberId, address.s_addr, static_cast<unsigned>(port), static_cast<unsigned>(fd),
+    (void)AddEndPoint(memberId, address.s_addr, static_cast<unsigned>(port), static_cast<unsigned>(fd),
                 nullptr);
 }
 

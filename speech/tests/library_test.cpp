@@ -57,6 +57,13 @@ TEST(SpeechLibrary, ExportsTheTwelveEntriesByTheirNames) {
     EXPECT_EQ(library.entry<void>("SetLogHandler"), nullptr);
 }
 
+// No C++ exception can leave the library: every entry is noexcept for a C++ host.
+static_assert(noexcept(OpenSpk(0)) && noexcept(CloseSpk()) && noexcept(MuteSpk(0)));
+static_assert(noexcept(OpenMic(0, 0, nullptr)) && noexcept(CloseMic()) && noexcept(MuteMic(0)));
+static_assert(noexcept(AddEndPoint(0, 0, 0, 0, nullptr)) && noexcept(RemoveEnPoint(0)) &&
+              noexcept(MoveAllEndPoint()) && noexcept(Pause(0, 0)) && noexcept(Mute(0, 0)));
+static_assert(noexcept(WvSpeech_SetLogHandler(nullptr, nullptr)));
+
 TEST(SpeechLibrary, UnloadingWithDevicesOpenAndMembersPresentStopsEverything) {
     ::setenv("JOV_AUDIO_INPUT", "null", 1);
     ::setenv("JOV_AUDIO_OUTPUT", "null", 1);
