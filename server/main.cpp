@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/clock.h"
 #include "server/account_store.h"
 #include "server/admin_commands.h"
-#include "server/clock.h"
 #include "server/data_location.h"
 #include "server/log_text.h"
 #include "server/meeting_service.h"
@@ -40,7 +40,7 @@ int serve(int argc, char** argv, const ServerOptions& options, AccountStore& sto
                                           std::cout, std::cerr)) {
         return 1;
     }
-    SystemClock clock;
+    jov::SystemClock clock;
     MeetingService service(options, store, clock, writeLogLine);
     if (!service.start()) return 1;
     writeLogLine("database " + databasePath + (options.demo ? " (demo mode)" : ""));

@@ -1,22 +1,13 @@
 // Parsing the command line of jov-server.
 #include "server/server_options.h"
 
-#include <charconv>
+#include "platform/text/number.h"
 
 namespace jov::server {
 
 namespace {
 
-template <typename Number>
-bool readNumber(const std::string& text, Number low, Number high, Number& out) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return false;
-    }
-    out = value;
-    return true;
-}
+using text::readNumber;
 
 ParsedOptions fail(std::string error) {
     return ParsedOptions{std::nullopt, std::move(error)};

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "client/session/protocol/protocol.h"
+#include "platform/time/clock.h"
 #include "server/account_store.h"
-#include "server/clock.h"
 #include "server/endpoint_book.h"
 #include "server/password_hash.h"
 #include "server/server_types.h"

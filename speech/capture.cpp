@@ -2,10 +2,10 @@
 #include "speech/capture.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 
+#include "platform/log/log.h"
 #include "speech/datagram.h"
 #include "speech/speech_endpoint.h"
 
@@ -44,9 +44,15 @@ bool SpeechCapture::open(unsigned device, uint32_t sourceId, JovWindow* window) 
     sequence_ = sources_.startSequence();
     closed_ = false;
     std::string error;
-    device_ = opener_(device, [this](std::span<const int16_t> s) { onBufferFilled(s); }, error);
+    try {
+        device_ = opener_(device, [this](std::span<const int16_t> s) { onBufferFilled(s); }, error);
+    } catch (...) {  // no thread or no memory: closed as before, for the next open
+        closed_ = true;
+        throw;
+    }
     if (!device_) {
-        std::fprintf(stderr, "wvspeech: cannot open the microphone: %s\n", error.c_str());
+        logging::writef(logging::Level::error, "wvspeech: cannot open the microphone: %s",
+                        error.c_str());
         closed_ = true;
         return false;
     }

@@ -1,9 +1,13 @@
-// The eleven C exports, each one line into the process-wide engine.
+// The twelve C exports, each one line into the process-wide engine behind the C boundary's
+// guard: an exception inside becomes the failure result and a log line.
 #include "speech/include/wvspeech.h"
 
+#include "platform/log/export_guard.h"
 #include "speech/engine.h"
 
 namespace {
+
+using jov::logging::guardExport;
 
 // Created when the library is loaded, destroyed when it is unloaded.
 jov::speech::SpeechEngine engine;
@@ -12,23 +16,52 @@ jov::speech::SpeechEngine engine;
 
 extern "C" {
 
-int OpenSpk(unsigned device) { return engine.playback().open(device) ? 1 : 0; }
-void CloseSpk(void) { engine.playback().close(); }
-void MuteSpk(int on) { engine.playback().setMute(on != 0); }
-
-int OpenMic(unsigned device, uint32_t sourceId, JovWindow* window) {
-    return engine.capture().open(device, sourceId, window) ? 1 : 0;
+int OpenSpk(unsigned device) noexcept {
+    return guardExport("wvspeech: OpenSpk", 0,
+                       [&] { return engine.playback().open(device) ? 1 : 0; });
 }
-void CloseMic(void) { engine.capture().close(); }
-void MuteMic(int on) { engine.capture().setMute(on != 0); }
-
-int AddEndPoint(uint32_t key, uint32_t address, unsigned port, unsigned socket, JovWindow* window) {
-    return engine.endpoints().add(key, address, static_cast<uint16_t>(port),
-                                  static_cast<int>(socket), window) ? 1 : 0;
+void CloseSpk(void) noexcept {
+    guardExport("wvspeech: CloseSpk", [] { engine.playback().close(); });
 }
-int RemoveEnPoint(uint32_t key) { return engine.endpoints().remove(key) ? 1 : 0; }
-void MoveAllEndPoint(void) { engine.endpoints().removeAll(); }
-void Pause(uint32_t key, int on) { engine.endpoints().pause(key, on != 0); }
-void Mute(uint32_t key, int on) { engine.endpoints().mute(key, on != 0); }
+void MuteSpk(int on) noexcept {
+    guardExport("wvspeech: MuteSpk", [&] { engine.playback().setMute(on != 0); });
+}
+
+int OpenMic(unsigned device, uint32_t sourceId, JovWindow* window) noexcept {
+    return guardExport("wvspeech: OpenMic", 0, [&] {
+        return engine.capture().open(device, sourceId, window) ? 1 : 0;
+    });
+}
+void CloseMic(void) noexcept {
+    guardExport("wvspeech: CloseMic", [] { engine.capture().close(); });
+}
+void MuteMic(int on) noexcept {
+    guardExport("wvspeech: MuteMic", [&] { engine.capture().setMute(on != 0); });
+}
+
+int AddEndPoint(uint32_t key, uint32_t address, unsigned port, unsigned socket,
+                JovWindow* window) noexcept {
+    return guardExport("wvspeech: AddEndPoint", 0, [&] {
+        return engine.endpoints().add(key, address, static_cast<uint16_t>(port),
+                                      static_cast<int>(socket), window) ? 1 : 0;
+    });
+}
+int RemoveEnPoint(uint32_t key) noexcept {
+    return guardExport("wvspeech: RemoveEnPoint", 0,
+                       [&] { return engine.endpoints().remove(key) ? 1 : 0; });
+}
+void MoveAllEndPoint(void) noexcept {
+    guardExport("wvspeech: MoveAllEndPoint", [] { engine.endpoints().removeAll(); });
+}
+void Pause(uint32_t key, int on) noexcept {
+    guardExport("wvspeech: Pause", [&] { engine.endpoints().pause(key, on != 0); });
+}
+void Mute(uint32_t key, int on) noexcept {
+    guardExport("wvspeech: Mute", [&] { engine.endpoints().mute(key, on != 0); });
+}
+
+void WvSpeech_SetLogHandler(WvSpeechLogHandler handler, void* context) noexcept {
+    jov::logging::setHandler(handler, context);
+}
 
 }  // extern "C"

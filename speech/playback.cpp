@@ -2,7 +2,8 @@
 #include "speech/playback.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/log/log.h"
 
 namespace jov::speech {
 
@@ -19,9 +20,16 @@ bool SpeechPlayback::open(unsigned device) {
     for (auto& q : queues_) q.open();
     closed_ = false;
     std::string error;
-    device_ = opener_(device, [this](std::span<int16_t> buffer) { fillBuffer(buffer); }, error);
+    try {
+        device_ = opener_(device, [this](std::span<int16_t> buffer) { fillBuffer(buffer); }, error);
+    } catch (...) {  // no thread or no memory: closed as before, for the next open
+        closed_ = true;
+        for (auto& q : queues_) q.close();
+        throw;
+    }
     if (!device_) {
-        std::fprintf(stderr, "wvspeech: cannot open the speaker: %s\n", error.c_str());
+        logging::writef(logging::Level::error, "wvspeech: cannot open the speaker: %s",
+                        error.c_str());
         closed_ = true;
         for (auto& q : queues_) q.close();
         return false;

@@ -202,6 +202,7 @@ class RecordingProgram : public ProgramControl {
 
 class FixedClock : public Clock {
   public:
+    SteadyTime now() const override { return {}; }
     std::string date() const override { return "2024-05-01"; }
     std::string time() const override { return "12:30:05"; }
 };

@@ -9,7 +9,7 @@
 #include "client/dialogs/application_queue.h"
 #include "client/dialogs/side_dialogs.h"
 #include "client/session/server_sender.h"
-#include "client/workspace/clock.h"
+#include "platform/time/clock.h"
 #include "client/workspace/conference_display.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/directory.h"

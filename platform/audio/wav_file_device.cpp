@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/audio/device_thread.h"
 #include "platform/audio/wav_format.h"
 #include "platform/bytes/byte_order.h"
+#include "platform/log/log.h"
 
 namespace jov::audio {
 namespace {
@@ -102,8 +102,9 @@ private:
             const ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                std::fprintf(stderr, "wav output %s: write failed (%s); recording stops\n",
-                             path_.c_str(), std::strerror(errno));
+                logging::writef(logging::Level::error,
+                                "wav output %s: write failed (%s); recording stops",
+                                path_.c_str(), std::strerror(errno));
                 failed_ = true;
                 return false;
             }

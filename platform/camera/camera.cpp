@@ -2,10 +2,11 @@
 #include "camera.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/log/log.h"
 
 namespace jov::camera {
 namespace {
@@ -85,8 +86,8 @@ std::unique_ptr<Camera> connectCamera(int driverNumber) {
     if (!setting) {
         static std::once_flag told;
         std::call_once(told, [value] {
-            std::fprintf(stderr, "camera: JOV_CAMERA=\"%s\" is not a camera setting; no camera\n",
-                         value);
+            logging::writef(logging::Level::warning,
+                            "camera: JOV_CAMERA=\"%s\" is not a camera setting; no camera", value);
         });
         return nullptr;
     }

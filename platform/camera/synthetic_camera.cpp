@@ -1,13 +1,13 @@
 // The synthetic camera: the test pattern at a steady frame rate on a thread of its own, any
 // size asked for, numbered from 0 with the capture time burned into each picture.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "camera.h"
+#include "capture_thread.h"
 #include "test_pattern.h"
 
 namespace jov::camera {
@@ -29,7 +29,7 @@ public:
             return false;
         }
         std::lock_guard lock(mutex_);
-        if (running_) return false;
+        if (thread_) return false;
         size_ = size;
         return true;
     }
@@ -44,53 +44,37 @@ public:
 
     bool start(FrameCallback onFrame) override {
         std::lock_guard lock(mutex_);
-        if (running_ || !onFrame) return false;
-        running_ = true;
-        stopping_ = false;
-        thread_ = std::thread([this, onFrame = std::move(onFrame), size = size_,
-                               interval = intervalUs_] { run(onFrame, size, interval); });
+        if (thread_ || !onFrame) return false;
+        const Size size = size_;
+        std::vector<uint8_t> picture(static_cast<size_t>(size.width) *
+                                     static_cast<size_t>(size.height) * 3);
+        thread_ = std::make_unique<CaptureThread>(
+            std::chrono::microseconds(intervalUs_),
+            [onFrame = std::move(onFrame), size, picture = std::move(picture),
+             number = uint32_t{0}]() mutable {
+                const uint32_t now = monotonicMilliseconds();
+                drawTestPattern(picture, size.width, size.height, {number++, now});
+                onFrame(Frame{picture.data(), picture.size(), size, now});
+                return true;
+            });
         return true;
     }
 
     void stop() override {
-        std::thread thread;
+        std::unique_ptr<CaptureThread> thread;
         {
             std::lock_guard lock(mutex_);
-            if (!running_) return;
-            stopping_ = true;
             thread = std::move(thread_);
         }
-        thread.join();
-        std::lock_guard lock(mutex_);
-        running_ = false;
+        thread.reset();  // outside the lock: a frame callback may ask for the size
     }
 
 private:
-    void run(const FrameCallback& onFrame, Size size, uint32_t intervalUs) {
-        std::vector<uint8_t> picture(static_cast<size_t>(size.width) *
-                                     static_cast<size_t>(size.height) * 3);
-        auto due = std::chrono::steady_clock::now();
-        for (uint32_t number = 0; !stopping_; ++number) {
-            std::this_thread::sleep_until(due);
-            if (stopping_) break;
-            const uint32_t now = monotonicMilliseconds();
-            drawTestPattern(picture, size.width, size.height, {number, now});
-            onFrame(Frame{picture.data(), picture.size(), size, now});
-            due += std::chrono::microseconds(intervalUs);
-            // A slow consumer makes frames late, as with a real camera; it does not make
-            // them come in a burst afterwards.
-            const auto late = std::chrono::steady_clock::now();
-            if (due < late) due = late;
-        }
-    }
-
     mutable std::mutex mutex_;
     Size size_;
     const uint32_t shortestIntervalUs_;
     uint32_t intervalUs_;
-    bool running_ = false;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    std::unique_ptr<CaptureThread> thread_;
 };
 
 }  // namespace

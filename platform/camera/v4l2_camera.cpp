@@ -1,21 +1,21 @@
 // Capture from /dev/video<n> through libv4l2, which converts whatever the device delivers into
-// 24-bit BGR. Memory-mapped streaming on a thread that waits for frames 60 ms at a time so that
-// stop() is prompt.
+// 24-bit BGR. Memory-mapped streaming; the capture thread runs at the device's pace and waits
+// for a frame 60 ms at a time so that stop() is prompt.
 #include <fcntl.h>
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "camera.h"
+#include "capture_thread.h"
 
 namespace jov::camera {
 namespace {
@@ -57,7 +57,7 @@ public:
 
     bool requestSize(Size size) override {
         std::lock_guard lock(mutex_);
-        if (running_) return false;
+        if (thread_) return false;
         const Size before = size_;
         const bool ok = applyFormat(static_cast<uint32_t>(size.width),
                                     static_cast<uint32_t>(size.height));
@@ -77,7 +77,7 @@ public:
 
     bool start(FrameCallback onFrame) override {
         std::lock_guard lock(mutex_);
-        if (running_ || !onFrame) return false;
+        if (thread_ || !onFrame) return false;
         if (!mapBuffers()) {
             unmapBuffers();
             return false;
@@ -87,28 +87,35 @@ public:
             unmapBuffers();
             return false;
         }
-        running_ = true;
-        stopping_ = false;
-        thread_ = std::thread([this, onFrame = std::move(onFrame), size = size_] {
-            run(onFrame, size);
-        });
+        const Size size = size_;
+        try {
+            std::vector<uint8_t> packed(static_cast<size_t>(size.width) * 3 *
+                                        static_cast<size_t>(size.height));
+            thread_ = std::make_unique<CaptureThread>(
+                std::chrono::nanoseconds::zero(),
+                [this, onFrame = std::move(onFrame), size, packed = std::move(packed)]() mutable {
+                    return captureOne(onFrame, size, packed);
+                });
+        } catch (...) {  // no memory or no thread: the device must not stream into our buffers
+            ioctlRetry(fd_, VIDIOC_STREAMOFF, &type);
+            unmapBuffers();
+            throw;
+        }
         return true;
     }
 
     void stop() override {
-        std::thread thread;
+        std::unique_ptr<CaptureThread> thread;
         {
             std::lock_guard lock(mutex_);
-            if (!running_) return;
-            stopping_ = true;
             thread = std::move(thread_);
         }
-        thread.join();
+        if (!thread) return;
+        thread.reset();  // outside the lock: a frame callback may ask for the size
         std::lock_guard lock(mutex_);
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         ioctlRetry(fd_, VIDIOC_STREAMOFF, &type);
         unmapBuffers();
-        running_ = false;
     }
 
 private:
@@ -169,37 +176,33 @@ private:
         ioctlRetry(fd_, VIDIOC_REQBUFS, &release);
     }
 
-    void run(const FrameCallback& onFrame, Size size) {
+    // Waits up to 60 ms for a frame and hands it on; false once the device has gone.
+    bool captureOne(const FrameCallback& onFrame, Size size, std::vector<uint8_t>& packed) {
         const size_t rowBytes = static_cast<size_t>(size.width) * 3;
-        std::vector<uint8_t> packed(rowBytes * static_cast<size_t>(size.height));
-        while (!stopping_) {
-            pollfd waiting{fd_, POLLIN, 0};
-            const int ready = poll(&waiting, 1, 60);
-            if (ready < 0 && errno != EINTR) break;
-            if (ready <= 0) continue;
-            v4l2_buffer buffer{};
-            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            buffer.memory = V4L2_MEMORY_MMAP;
-            if (ioctlRetry(fd_, VIDIOC_DQBUF, &buffer) < 0) {
-                if (errno == EAGAIN) continue;
-                break;  // the device went away
+        pollfd waiting{fd_, POLLIN, 0};
+        const int ready = poll(&waiting, 1, 60);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) return true;
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        if (ioctlRetry(fd_, VIDIOC_DQBUF, &buffer) < 0) return errno == EAGAIN;
+        const uint32_t captureMs = monotonicMilliseconds();
+        // The last row needs only its own pixels, not a whole stride.
+        const size_t need = static_cast<size_t>(stride_) *
+                                static_cast<size_t>(size.height - 1) + rowBytes;
+        if (buffer.index < mappings_.size() && buffer.bytesused >= need &&
+            mappings_[buffer.index].length >= need) {
+            const Mapping& mapping = mappings_[buffer.index];
+            const auto* from = static_cast<const uint8_t*>(mapping.start);
+            for (int32_t row = 0; row < size.height; ++row) {
+                std::memcpy(packed.data() + static_cast<size_t>(row) * rowBytes,
+                            from + static_cast<size_t>(row) * stride_, rowBytes);
             }
-            const uint32_t captureMs = monotonicMilliseconds();
-            // The last row needs only its own pixels, not a whole stride.
-            const size_t need = static_cast<size_t>(stride_) *
-                                    static_cast<size_t>(size.height - 1) + rowBytes;
-            if (buffer.index < mappings_.size() && buffer.bytesused >= need &&
-                mappings_[buffer.index].length >= need) {
-                const Mapping& mapping = mappings_[buffer.index];
-                const auto* from = static_cast<const uint8_t*>(mapping.start);
-                for (int32_t row = 0; row < size.height; ++row) {
-                    std::memcpy(packed.data() + static_cast<size_t>(row) * rowBytes,
-                                from + static_cast<size_t>(row) * stride_, rowBytes);
-                }
-                onFrame(Frame{packed.data(), packed.size(), size, captureMs});
-            }
-            ioctlRetry(fd_, VIDIOC_QBUF, &buffer);
+            onFrame(Frame{packed.data(), packed.size(), size, captureMs});
         }
+        ioctlRetry(fd_, VIDIOC_QBUF, &buffer);
+        return true;
     }
 
     const int fd_;
@@ -207,9 +210,7 @@ private:
     Size size_;
     uint32_t stride_ = 0;
     std::vector<Mapping> mappings_;
-    bool running_ = false;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    std::unique_ptr<CaptureThread> thread_;
 };
 
 }  // namespace

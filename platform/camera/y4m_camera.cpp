@@ -1,13 +1,14 @@
 // The file camera: pictures of a Y4M file at the file's frame rate (or slower, if asked),
 // from the start again at its end, as driver 0. The file's size is the only one it offers.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "camera.h"
+#include "capture_thread.h"
 #include "y4m_reader.h"
 
 namespace jov::camera {
@@ -33,50 +34,45 @@ public:
 
     bool start(FrameCallback onFrame) override {
         std::lock_guard lock(mutex_);
-        if (running_ || !onFrame) return false;
-        running_ = true;
-        stopping_ = false;
-        thread_ = std::thread([this, onFrame = std::move(onFrame), interval = intervalUs_] {
-            run(onFrame, interval);
-        });
+        if (thread_ || !onFrame) return false;
+        thread_ = std::make_unique<CaptureThread>(
+            std::chrono::microseconds(intervalUs_),
+            [this, onFrame = std::move(onFrame), playback = std::make_shared<Playback>()] {
+                showNextPicture(*playback, onFrame);
+                return true;  // a file unreadable this time may be readable the next
+            });
         return true;
     }
 
     void stop() override {
-        std::thread thread;
+        std::unique_ptr<CaptureThread> thread;
         {
             std::lock_guard lock(mutex_);
-            if (!running_) return;
-            stopping_ = true;
             thread = std::move(thread_);
         }
-        thread.join();
-        std::lock_guard lock(mutex_);
-        running_ = false;
+        thread.reset();  // outside the lock, as every camera stops
     }
 
 private:
-    void run(const FrameCallback& onFrame, uint32_t intervalUs) {
+    // What one run of the camera reads: the open file and where in it.
+    struct Playback {
         std::ifstream in;
         Y4mReader reader;
         std::vector<uint8_t> picture;
-        auto due = std::chrono::steady_clock::now();
-        while (!stopping_) {
-            std::this_thread::sleep_until(due);
-            due += std::chrono::microseconds(intervalUs);
-            const auto late = std::chrono::steady_clock::now();
-            if (due < late) due = late;
-            if (!reader.readFrame(in, picture)) {
-                // The end of the file, or damage: from the start again. A file that changed
-                // under the camera gives nothing until it is as it was.
-                in = std::ifstream(path_, std::ios::binary);
-                if (!reader.open(in) || reader.format() != format_ ||
-                    !reader.readFrame(in, picture)) {
-                    continue;
-                }
+    };
+
+    void showNextPicture(Playback& playback, const FrameCallback& onFrame) {
+        if (!playback.reader.readFrame(playback.in, playback.picture)) {
+            // The end of the file, or damage: from the start again. A file that changed
+            // under the camera gives nothing until it is as it was.
+            playback.in = std::ifstream(path_, std::ios::binary);
+            if (!playback.reader.open(playback.in) || playback.reader.format() != format_ ||
+                !playback.reader.readFrame(playback.in, playback.picture)) {
+                return;
             }
-            onFrame(Frame{picture.data(), picture.size(), size(), monotonicMilliseconds()});
         }
+        onFrame(Frame{playback.picture.data(), playback.picture.size(), size(),
+                      monotonicMilliseconds()});
     }
 
     const std::string path_;
@@ -84,9 +80,7 @@ private:
     const uint32_t shortestIntervalUs_;
     std::mutex mutex_;
     uint32_t intervalUs_;
-    bool running_ = false;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    std::unique_ptr<CaptureThread> thread_;
 };
 
 }  // namespace

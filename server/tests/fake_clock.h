@@ -1,7 +1,7 @@
 // A clock for tests: time moves only when the test moves it.
 #pragma once
 
-#include "server/clock.h"
+#include "platform/time/clock.h"
 
 namespace jov::server::testing {
 

@@ -10,7 +10,7 @@
 #include "platform/audio/wav_format.h"
 #include "platform/testing/speech_quality.h"
 #include "speech/codec_loader.h"
-#include "speech/tests/child_process.h"
+#include "platform/process/child_process.h"
 #include "speech/tests/test_support.h"
 #include "speech/voice_detector.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using testing::ChildProcess;
+using process::ChildProcess;
 using testing::LoopbackSocket;
 
 constexpr size_t kBlock = 320;
@@ -39,15 +39,18 @@ Call runCall(const std::vector<int16_t>& speech, const fs::path& dir) {
     const double seconds = speech.size() / 8000.0 + 1.5;
     const std::string run = std::to_string(seconds);
 
-    ChildProcess b({testing::programPath("speech_peer"), "--id", "20002", "--peer-id", "10001",
-                    "--peer-port", std::to_string(socketA.port()), "--socket",
-                    std::to_string(socketB.fd()), "--seconds", std::to_string(seconds + 1)},
-                   {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath}, {socketB.fd()});
-    EXPECT_TRUE(b.waitForLine("ready", 30s));
-    ChildProcess a({testing::programPath("speech_peer"), "--id", "10001", "--peer-id", "20002",
-                    "--peer-port", std::to_string(socketB.port()), "--socket",
-                    std::to_string(socketA.fd()), "--seconds", run},
-                   {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"}, {socketA.fd()});
+    ChildProcess b(testing::speechPeer({"--id", "20002", "--peer-id", "10001", "--peer-port",
+                                        std::to_string(socketA.port()), "--socket",
+                                        std::to_string(socketB.fd()), "--seconds",
+                                        std::to_string(seconds + 1)},
+                                       {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath},
+                                       socketB.fd()));
+    EXPECT_TRUE(b.readLineStartingWith("ready", 30s));
+    ChildProcess a(testing::speechPeer({"--id", "10001", "--peer-id", "20002", "--peer-port",
+                                        std::to_string(socketB.port()), "--socket",
+                                        std::to_string(socketA.fd()), "--seconds", run},
+                                       {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"},
+                                       socketA.fd()));
     EXPECT_EQ(a.wait(std::chrono::seconds(static_cast<int>(seconds) + 60)), 0);
     EXPECT_EQ(b.wait(60s), 0);
 

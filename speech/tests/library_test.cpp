@@ -1,12 +1,17 @@
-// The library as a host sees it: the eleven exports by name, the virtual devices chosen through
-// the environment, and unloading with devices open and members present, which must neither hang
-// nor leave a thread behind.
+// The library as a host sees it: the twelve exports by name, the virtual devices chosen through
+// the environment, unloading with devices open and members present, which must neither hang
+// nor leave a thread behind, and its log lines on standard error or to the host's handler.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/log/log.h"
+#include "speech/include/wvspeech.h"
 #include "speech/tests/test_support.h"
 
 namespace jov::speech {
@@ -39,15 +44,25 @@ private:
     void* handle_;
 };
 
-TEST(SpeechLibrary, ExportsTheElevenEntriesByTheirNames) {
+TEST(SpeechLibrary, ExportsTheTwelveEntriesByTheirNames) {
     Library library;
     ASSERT_TRUE(library.loaded()) << ::dlerror();
     for (const char* name : {"OpenSpk", "CloseSpk", "MuteSpk", "OpenMic", "CloseMic", "MuteMic",
-                             "AddEndPoint", "RemoveEnPoint", "MoveAllEndPoint", "Pause", "Mute"}) {
+                             "AddEndPoint", "RemoveEnPoint", "MoveAllEndPoint", "Pause", "Mute",
+                             "WvSpeech_SetLogHandler"}) {
         EXPECT_NE(library.entry<void>(name), nullptr) << name;
     }
     EXPECT_EQ(library.entry<void>("RemoveEndPoint"), nullptr);
+    // A name that every library would export collides in a program that loads two of them.
+    EXPECT_EQ(library.entry<void>("SetLogHandler"), nullptr);
 }
+
+// No C++ exception can leave the library: every entry is noexcept for a C++ host.
+static_assert(noexcept(OpenSpk(0)) && noexcept(CloseSpk()) && noexcept(MuteSpk(0)));
+static_assert(noexcept(OpenMic(0, 0, nullptr)) && noexcept(CloseMic()) && noexcept(MuteMic(0)));
+static_assert(noexcept(AddEndPoint(0, 0, 0, 0, nullptr)) && noexcept(RemoveEnPoint(0)) &&
+              noexcept(MoveAllEndPoint()) && noexcept(Pause(0, 0)) && noexcept(Mute(0, 0)));
+static_assert(noexcept(WvSpeech_SetLogHandler(nullptr, nullptr)));
 
 TEST(SpeechLibrary, UnloadingWithDevicesOpenAndMembersPresentStopsEverything) {
     ::setenv("JOV_AUDIO_INPUT", "null", 1);
@@ -85,6 +100,53 @@ TEST(SpeechLibrary, AnUnknownDeviceSettingFailsTheOpen) {
     EXPECT_EQ(library.entry<int(unsigned, uint32_t, JovWindow*)>("OpenMic")(0, 1, nullptr), 0);
     ::setenv("JOV_AUDIO_OUTPUT", "null", 1);
     EXPECT_EQ(library.entry<int(unsigned)>("OpenSpk")(0), 1);  // a failed open leaves it closed
+}
+
+struct CollectedLines {
+    std::mutex mutex;
+    std::vector<std::pair<int, std::string>> lines;
+    static void handle(void* context, int level, const char* line) {
+        auto* self = static_cast<CollectedLines*>(context);
+        std::lock_guard lock(self->mutex);
+        self->lines.emplace_back(level, line);
+    }
+};
+
+TEST(SpeechLibrary, LogsToStandardErrorOrToTheHandlerTheHostSets) {
+    ::setenv("JOV_AUDIO_OUTPUT", "loudspeaker", 1);
+    Library library;
+    ASSERT_TRUE(library.loaded()) << ::dlerror();
+    const auto openSpk = library.entry<int(unsigned)>("OpenSpk");
+    const auto setLogHandler =
+        library.entry<void(WvSpeechLogHandler, void*)>("WvSpeech_SetLogHandler");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(openSpk(0), 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(printed.starts_with("wvspeech: cannot open the speaker: ")) << printed;
+    ASSERT_TRUE(printed.ends_with("\n"));
+
+    CollectedLines collected;
+    setLogHandler(&CollectedLines::handle, &collected);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(openSpk(0), 0);
+    // The test program's own copy of the log is another: the library's handler is not its.
+    logging::write(logging::Level::info, "the test's own line");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "the test's own line\n");
+    {
+        std::lock_guard lock(collected.mutex);
+        ASSERT_EQ(collected.lines.size(), 1u);
+        EXPECT_EQ(collected.lines[0].first, WVSPEECH_LOG_ERROR);
+        EXPECT_EQ(collected.lines[0].second + "\n", printed);
+    }
+
+    setLogHandler(nullptr, nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(openSpk(0), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), printed);
+    std::lock_guard lock(collected.mutex);
+    EXPECT_EQ(collected.lines.size(), 1u);
+    ::setenv("JOV_AUDIO_OUTPUT", "null", 1);
 }
 
 }  // namespace

@@ -168,4 +168,18 @@ std::vector<int16_t> syntheticSpeech(double seconds) {
     return out;
 }
 
+std::string programPath(const std::string& name) {
+    return std::string(JOV_BIN_DIR) + "/" + name;
+}
+
+process::ChildOptions speechPeer(std::vector<std::string> arguments,
+                                 std::vector<std::string> environment, int lentSocket) {
+    process::ChildOptions options;
+    options.arguments = {programPath("speech_peer")};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = std::move(environment);
+    options.inheritedDescriptors = {lentSocket};
+    return options;
+}
+
 }  // namespace jov::speech::testing

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/audio/audio_device.h"
+#include "platform/process/child_process.h"
 #include "speech/capture.h"
 #include "speech/playback.h"
 
@@ -80,5 +81,13 @@ std::vector<int16_t> constantBlock(int16_t value, size_t samples = 320);
 
 // A voice-like test signal at 8 kHz: syllables of 1.2 s and pauses of 1.5 s, deterministic.
 std::vector<int16_t> syntheticSpeech(double seconds);
+
+// Where the programs of the build are (build/bin).
+std::string programPath(const std::string& name);
+
+// A speech_peer program with these arguments, its audio devices chosen by the environment
+// entries, and the socket lent to it kept under its number.
+process::ChildOptions speechPeer(std::vector<std::string> arguments,
+                                 std::vector<std::string> environment, int lentSocket);
 
 }  // namespace jov::speech::testing

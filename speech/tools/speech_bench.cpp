@@ -26,9 +26,9 @@
 
 #include "jov_window.h"
 #include "platform/audio/wav_format.h"
+#include "platform/process/child_process.h"
 #include "speech/codec_loader.h"
 #include "speech/datagram.h"
-#include "speech/tests/child_process.h"
 #include "speech/tests/test_support.h"
 
 namespace {
@@ -75,16 +75,23 @@ int latency(double seconds) {
         return 1;
     }
     testing::LoopbackSocket socketA, socketB;
-    const std::string peer = testing::programPath("speech_peer");
-    testing::ChildProcess b({peer, "--id", "2", "--peer-id", "1", "--peer-port", std::to_string(socketA.port()),
-                             "--socket", std::to_string(socketB.fd()), "--seconds", std::to_string(seconds + 1.5)},
-                            {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath}, {socketB.fd()});
-    const auto speakerStart = b.waitForLine("speaker-start-ns ", 30s);
-    b.waitForLine("ready", 30s);
-    testing::ChildProcess a({peer, "--id", "1", "--peer-id", "2", "--peer-port", std::to_string(socketB.port()),
-                             "--socket", std::to_string(socketA.fd()), "--seconds", std::to_string(seconds + 0.5)},
-                            {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"}, {socketA.fd()});
-    const auto micStart = a.waitForLine("microphone-start-ns ", 30s);
+    // The rest of the first line that starts with `prefix`.
+    const auto valueAfter = [](jov::process::ChildProcess& child, const std::string& prefix) {
+        auto line = child.readLineStartingWith(prefix, 30s);
+        if (line) line->erase(0, prefix.size());
+        return line;
+    };
+    jov::process::ChildProcess b(testing::speechPeer(
+        {"--id", "2", "--peer-id", "1", "--peer-port", std::to_string(socketA.port()), "--socket",
+         std::to_string(socketB.fd()), "--seconds", std::to_string(seconds + 1.5)},
+        {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath}, socketB.fd()));
+    const auto speakerStart = valueAfter(b, "speaker-start-ns ");
+    b.readLineStartingWith("ready", 30s);
+    jov::process::ChildProcess a(testing::speechPeer(
+        {"--id", "1", "--peer-id", "2", "--peer-port", std::to_string(socketB.port()), "--socket",
+         std::to_string(socketA.fd()), "--seconds", std::to_string(seconds + 0.5)},
+        {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"}, socketA.fd()));
+    const auto micStart = valueAfter(a, "microphone-start-ns ");
     a.wait(std::chrono::seconds(static_cast<int>(seconds) + 60));
     b.wait(60s);
     auto heard = jov::audio::readWavFile(speakerPath, error);

@@ -86,7 +86,7 @@ class HeadlessClient {
     ConsoleDialogs dialogs_;
     client::link::MediaSocketSet sockets_;
     HeadlessEngines engines_;
-    client::SystemClock clock_;
+    SystemClock clock_;
     client::link::ClientSession session_;
     QObject context_;
     std::unique_ptr<QSocketNotifier> input_;

@@ -1,24 +1,14 @@
 // Parsing the command line of jov-headless.
 #include "tools/headless/headless_options.h"
 
-#include <charconv>
-
+#include "platform/text/number.h"
 #include "tools/headless/console_commands.h"
 
 namespace jov::headless {
 
 namespace {
 
-template <typename Number>
-bool readNumber(const std::string& text, Number low, Number high, Number& out) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return false;
-    }
-    out = value;
-    return true;
-}
+using text::readNumber;
 
 std::optional<AutoAnswer> readAutoAnswer(const std::string& text) {
     if (text == "ask") return AutoAnswer::Ask;

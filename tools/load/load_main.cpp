@@ -1,12 +1,7 @@
 // jov-load: a load generator for the meeting server (protocol only, no media). Either starts
 // its own jov-server (with load accounts in a temporary database) or drives a running one, and
 // reports round-trip latencies, lost commands and the server's CPU time and peak memory.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,13 +11,13 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/process/child_process.h"
 #include "tools/load/load_run.h"
 #include "tools/load/process_usage.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,35 +40,10 @@ const char* const kUsage = R"(usage: jov-load [options]
   --check               exit 1 unless everyone logged in and joined and nothing was lost
 )";
 
-pid_t spawnProgram(const std::vector<std::string>& arguments, int* stdoutPipe,
-                   const std::string& errorPath = "/dev/null") {
-    int out[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutPipe != nullptr) {
-        if (pipe2(out, O_CLOEXEC) != 0) return -1;
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (stdoutPipe != nullptr) {
-        ::close(out[1]);
-        *stdoutPipe = out[0];
-    }
-    return result == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using namespace std::chrono_literals;
+using jov::process::ChildOptions;
+using jov::process::ChildProcess;
+using jov::process::Output;
 
 // Room for every client socket in this process.
 void raiseFileLimit(int users) {
@@ -153,45 +123,47 @@ int main(int argc, char** argv) {
     raiseFileLimit(settings.users);
 
     std::string directory;
+    std::optional<ChildProcess> server;
     if (spawn) {
         char pattern[] = "/tmp/jov-load-XXXXXX";
         directory = mkdtemp(pattern);
         const std::string db = directory + "/server.db";
-        const pid_t seeder = spawnProgram({serverProgram, "--db", db, "seed-load-users",
-                                           std::to_string(settings.users), "--first-id",
-                                           std::to_string(settings.firstId), "--password",
-                                           settings.password},
-                                          nullptr);
-        if (seeder < 0 || waitFor(seeder) != 0) {
-            std::cerr << "jov-load: cannot seed the load accounts with " << serverProgram << "\n";
+        try {
+            ChildOptions seeding;
+            seeding.arguments = {serverProgram, "--db", db, "seed-load-users",
+                                 std::to_string(settings.users), "--first-id",
+                                 std::to_string(settings.firstId), "--password",
+                                 settings.password};
+            seeding.output = Output::parentStream();
+            seeding.error = Output::nowhere();
+            ChildProcess seeder(std::move(seeding));
+            // Generous: the largest count with cheap hashes takes well under this.
+            const auto seeded = seeder.wait(10min);
+            if (seeded != 0) {
+                std::cerr << "jov-load: cannot seed the load accounts with " << serverProgram
+                          << "\n";
+                return 1;
+            }
+            ChildOptions serving;
+            serving.arguments = {serverProgram, "--db", db, "--listen", "127.0.0.1",
+                                 "--tcp-port", "0", "--udp-port", "0"};
+            serving.error = Output::file(serverLog, true);
+            server.emplace(std::move(serving));
+        } catch (const std::runtime_error& error) {
+            std::cerr << "jov-load: " << error.what() << "\n";
             return 1;
         }
-        int out = -1;
-        const pid_t server = spawnProgram({serverProgram, "--db", db, "--listen", "127.0.0.1",
-                                           "--tcp-port", "0", "--udp-port", "0"},
-                                          &out, serverLog);
-        std::string text;
         unsigned tcp = 0, udp = 0;
-        while (server > 0 && tcp == 0) {
-            pollfd wait{out, POLLIN, 0};
-            if (poll(&wait, 1, 30000) <= 0) break;
-            char chunk[256];
-            const ssize_t got = ::read(out, chunk, sizeof chunk);
-            if (got <= 0) break;
-            text.append(chunk, static_cast<size_t>(got));
-            const size_t line = text.find("listening on ");
-            if (line != std::string::npos && text.find('\n', line) != std::string::npos) {
-                std::sscanf(text.c_str() + line, "listening on %*s tcp %u udp %u", &tcp, &udp);
-            }
+        if (const auto line = server->readLineStartingWith("listening on ", 30s)) {
+            std::sscanf(line->c_str(), "listening on %*s tcp %u udp %u", &tcp, &udp);
         }
-        ::close(out);
         if (tcp == 0) {
             std::cerr << "jov-load: the server did not start\n";
             return 1;
         }
         settings.tcpPort = static_cast<uint16_t>(tcp);
         settings.udpPort = static_cast<uint16_t>(udp);
-        serverPid = server;
+        serverPid = server->pid();
     }
 
     std::printf("jov-load: %d users in meetings of %d, chat every %d ms for %d s\n",
@@ -241,9 +213,8 @@ int main(int argc, char** argv) {
         std::printf("  resident memory %ld kB now, %ld kB at peak\n", usageAt["done"].residentKb,
                     usageAt["done"].peakResidentKb);
     }
-    if (spawn && serverPid) {
-        ::kill(*serverPid, SIGTERM);
-        const int code = waitFor(*serverPid);
+    if (server) {
+        const int code = server->stop(30s);
         std::filesystem::remove_all(directory);
         if (code != 0) std::printf("the server exited with %d\n", code);
     }

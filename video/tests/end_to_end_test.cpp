@@ -9,9 +9,9 @@
 #include <atomic>
 #include <thread>
 
-#include "child_process.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/camera/test_pattern.h"
+#include "platform/process/child_process.h"
 #include "platform/testing/picture_quality.h"
 #include "platform/window/testing/recording_window.h"
 #include "udp_test_socket.h"
@@ -21,17 +21,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using jov::testing::RecordingWindow;
-using jov::video::testing::ChildProcess;
+using jov::process::ChildProcess;
 using jov::video::testing::UdpTestSocket;
 
 constexpr uint32_t kSenderId = 10001;
 constexpr uint32_t kReceiverId = 10002;
 constexpr int32_t kWidth = 352, kHeight = 288;
 
-std::vector<std::string> senderArguments(uint16_t port, uint32_t rate) {
-    return {WVVIDEO_PEER_PATH, "--id",   std::to_string(kSenderId), "--size", "4",
-            "--rate",          std::to_string(rate), "--send", "--member",
-            std::to_string(kReceiverId) + ":" + std::to_string(port)};
+// A wvvideo-peer sending to `port`, taking commands on its standard input.
+jov::process::ChildOptions senderOptions(uint16_t port, uint32_t rate) {
+    jov::process::ChildOptions options;
+    options.arguments = {WVVIDEO_PEER_PATH, "--id",   std::to_string(kSenderId), "--size", "4",
+                         "--rate",          std::to_string(rate), "--send", "--member",
+                         std::to_string(kReceiverId) + ":" + std::to_string(port)};
+    options.input = jov::process::Input::pipe;
+    return options;
 }
 
 // This process as member kReceiverId, showing the sender in a recording window.
@@ -48,10 +52,10 @@ struct Receiver {
 
 TEST(VideoEndToEnd, PicturesArriveInOrderAndCloseToTheSource) {
     Receiver receiver;
-    ChildProcess sender(senderArguments(receiver.socket.port(), 24));
-    ASSERT_TRUE(sender.readLineStartingWith("ready", 30s)) << "the sender did not start";
+    ChildProcess peer(senderOptions(receiver.socket.port(), 24));
+    ASSERT_TRUE(peer.readLineStartingWith("ready", 30s)) << "the sender did not start";
     ASSERT_TRUE(receiver.window.waitFor([](const auto& w) { return w.drawCount() >= 20; }, 60s));
-    sender.send("quit\n");
+    peer.write("quit\n");
 
     const auto draws = receiver.window.draws();
     uint32_t previous = 0;
@@ -155,15 +159,15 @@ private:
 TEST(VideoEndToEnd, NothingOfADamagedFrameIsShownUntilTheNextKeyFrame) {
     Receiver receiver;
     DroppingRelay relay(receiver.socket.port());
-    ChildProcess sender(senderArguments(relay.port(), 15));
-    ASSERT_TRUE(sender.readLineStartingWith("ready", 30s)) << "the sender did not start";
+    ChildProcess peer(senderOptions(relay.port(), 15));
+    ASSERT_TRUE(peer.readLineStartingWith("ready", 30s)) << "the sender did not start";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!relay.done && std::chrono::steady_clock::now() < deadline) {
-        if (relay.wantKeyFrame.exchange(false)) sender.send("continue " + std::to_string(kReceiverId) + "\n");
+        if (relay.wantKeyFrame.exchange(false)) peer.write("continue " + std::to_string(kReceiverId) + "\n");
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(relay.done) << "the relay did not see the frames it waits for";
-    sender.send("quit\n");
+    peer.write("quit\n");
     ASSERT_GE(relay.withheld, 6);
 
     const int expected = relay.shownBefore + relay.shownAfter;

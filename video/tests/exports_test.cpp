@@ -4,6 +4,9 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/camera/test_pattern.h"
 #include "platform/window/testing/recording_window.h"
@@ -41,6 +44,47 @@ TEST(WvvideoExports, ScreenAndSecondFrontEndAnswerAsDocumented) {
     DSStopTrans(0);
     DSUnloadVideo();
     VFWStopTrans(0);  // without a start: closes nothing
+}
+
+// No C++ exception can leave the library: every entry is noexcept for a C++ host.
+static_assert(noexcept(AddEndpoint(0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0)) &&
+              noexcept(ReleaseEndpoint(0)) && noexcept(ReleaseAll()) &&
+              noexcept(SetEndPointWindow(0, nullptr, 0, 0, 0, 0, 0)) && noexcept(Pause(0)) &&
+              noexcept(Continue(0)) && noexcept(SetBaseFrames(0)));
+static_assert(noexcept(VFWInitVideo(nullptr, 0, 0, 0, 0, 0, 0)) &&
+              noexcept(VFWSetMainWnd(nullptr, 0, 0, 0, 0)) &&
+              noexcept(VFWShowViewWindow(nullptr, 0, 0, 0, 0, 0)) && noexcept(VFWHide(0)) &&
+              noexcept(VFWStartTrans(0)) && noexcept(VFWStopTrans(0)) &&
+              noexcept(VFWUnloadVideo()));
+static_assert(noexcept(DSInitVideo(nullptr, 0, 0, 0, 0, 0, 0)) &&
+              noexcept(DSSetMainWnd(nullptr, 0, 0, 0, 0)) &&
+              noexcept(DSShowViewWindow(nullptr, 0, 0, 0, 0, 0)) && noexcept(DSHide(0)) &&
+              noexcept(DSStartTrans(0)) && noexcept(DSStopTrans(0)) && noexcept(DSUnloadVideo()));
+static_assert(noexcept(InitScreen()) && noexcept(UnitScreen()) &&
+              noexcept(WvVideo_SetLogHandler(nullptr, nullptr)));
+
+TEST(WvvideoExports, LogLinesGoToTheHandlerTheHostSets) {
+    struct Collected {
+        std::mutex mutex;
+        std::vector<std::pair<int, std::string>> lines;
+    } collected;
+    WvVideo_SetLogHandler(
+        [](void* context, int level, const char* line) {
+            auto* self = static_cast<Collected*>(context);
+            std::lock_guard lock(self->mutex);
+            self->lines.emplace_back(level, line);
+        },
+        &collected);
+    setenv("JOV_CAMERA", "webcam", 1);  // no camera setting: said once, from the camera layer
+    jov::testing::RecordingWindow window;
+    EXPECT_EQ(VFWInitVideo(window.handle(), 0, 0, 128, 100, 1, 0), 0);
+    WvVideo_SetLogHandler(nullptr, nullptr);
+    unsetenv("JOV_CAMERA");
+    std::lock_guard lock(collected.mutex);
+    ASSERT_EQ(collected.lines.size(), 1u);
+    EXPECT_EQ(collected.lines[0].first, WVVIDEO_LOG_WARNING);
+    EXPECT_EQ(collected.lines[0].second,
+              "camera: JOV_CAMERA=\"webcam\" is not a camera setting; no camera");
 }
 
 TEST(WvvideoExports, CaptureFollowsTheCameraSetting) {

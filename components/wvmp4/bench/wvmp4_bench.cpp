@@ -38,11 +38,17 @@ void compressFrames(benchmark::State& state) {
     size_t n = 0;
     for (auto _ : state) {
         // A key frame every 75 frames, as the engine asks at 15 frames a second.
-        if (n % 75 == 0) Wvmp4_BeginSequence(compressor);
+        if (n % 75 == 0 && Wvmp4_BeginSequence(compressor) != 1) {
+            state.SkipWithError("cannot begin a sequence");
+            break;
+        }
         int32_t length = 0;
         int key = 0;
-        Wvmp4_Compress(compressor, pictures[n % pictures.size()].data(), width * 3, out.data(),
-                       static_cast<int32_t>(out.size()), &length, &key);
+        if (Wvmp4_Compress(compressor, pictures[n % pictures.size()].data(), width * 3, out.data(),
+                           static_cast<int32_t>(out.size()), &length, &key) != 1) {
+            state.SkipWithError("compression failed");  // a failed frame is no size to count
+            break;
+        }
         (key ? keyBytes : deltaBytes) += length;
         (key ? keys : deltas) += 1;
         ++n;

@@ -155,7 +155,9 @@ TEST(Wvmp4, DecompressionStartsAtAnyKeyFrameAndRefusesWhatItCannotUse) {
     ASSERT_NE(compressor, nullptr);
     std::vector<Compressed> frames;
     for (uint32_t n = 0; n < 6; ++n) {
-        if (n == 0 || n == 3) Wvmp4_BeginSequence(compressor.get());
+        if (n == 0 || n == 3) {
+            ASSERT_EQ(Wvmp4_BeginSequence(compressor.get()), 1);
+        }
         frames.push_back(compress(compressor.get(), pattern(kWidth, kHeight, n), kWidth));
     }
     ASSERT_TRUE(frames[3].key);

@@ -3,13 +3,13 @@
 // and its end or a kill -9.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/process/child_process.h"
 
 namespace jov::headless::testing {
 
@@ -53,16 +53,12 @@ class HeadlessProcess {
     std::string transcript();
 
   private:
+    // Collects the lines that arrive within the time-out; false when none did.
     bool pump(std::chrono::milliseconds timeout);
-    bool reap();  // true once it has ended (status_ set)
 
     std::string name_;
-    pid_t pid_ = -1;
-    int output_ = -1, input_ = -1;
-    std::string partial_;
+    process::ChildProcess child_;
     std::vector<std::string> lines_;
-    std::string errorPath_;
-    std::optional<int> status_;
 };
 
 std::string headlessProgram();

@@ -1,33 +1,28 @@
 // The system clock in local time.
-#include "server/clock.h"
+#include "platform/time/clock.h"
 
 #include <ctime>
 
-namespace jov::server {
+namespace jov {
 
-namespace {
-
-std::string formatLocalNow(const char* format) {
-    const std::time_t now = std::time(nullptr);
+std::string localTimeText(std::time_t moment, const char* format) {
     std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
+    localtime_r(&moment, &local);
+    char text[64];
     const size_t length = std::strftime(text, sizeof text, format, &local);
     return std::string(text, length);
 }
-
-}  // namespace
 
 SteadyTime SystemClock::now() const {
     return std::chrono::steady_clock::now();
 }
 
 std::string SystemClock::date() const {
-    return formatLocalNow("%Y-%m-%d");
+    return localTimeText(std::time(nullptr), "%Y-%m-%d");
 }
 
 std::string SystemClock::time() const {
-    return formatLocalNow("%H:%M:%S");
+    return localTimeText(std::time(nullptr), "%H:%M:%S");
 }
 
-}  // namespace jov::server
+}  // namespace jov
