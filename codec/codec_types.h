@@ -8,7 +8,7 @@ namespace jov::codec {
 constexpr int kFrameSize = 80;     // samples per coded frame (10 ms at 8 kHz)
 constexpr int kSubframeSize = 40;  // two subframes per frame
 constexpr int kLpOrder = 10;
-constexpr int kPitchMin = 20;      // delay limits of the encoder's pitch search
+constexpr int kPitchMin = 20;  // delay limits of the encoder's pitch search
 constexpr int kPitchMax = 143;
 // Past excitation kept for the pitch predictor: the longest delay plus the reach of the
 // interpolation filter (the decoder can be sent delays up to 144 and a third).

@@ -50,7 +50,8 @@ void Decoder::decodeParameters(const FrameParameters& parameters, bool erased) {
         lsf = previousLsf_;
         lsfPredictor_.conceal(previousLsf_, previousMode_);
     } else {
-        const LspIndices indices = LspIndices::fromParameters(parameters[kLspFirst], parameters[kLspSecond]);
+        const LspIndices indices =
+            LspIndices::fromParameters(parameters[kLspFirst], parameters[kLspSecond]);
         StabilityCorrections corrections;
         lsf = lsfPredictor_.reconstruct(indices, corrections);
         reportStability(corrections);
@@ -69,14 +70,15 @@ void Decoder::decodeParameters(const FrameParameters& parameters, bool erased) {
 
     for (int s = 0; s < 2; ++s) {
         const int n0 = s * kSubframeSize;
-        postFilter_.process(a[s], subframeDelays_[s], speech_.data() + kLpOrder + n0, output_.data() + n0);
+        postFilter_.process(a[s], subframeDelays_[s], speech_.data() + kLpOrder + n0,
+                            output_.data() + n0);
     }
     std::copy(speech_.end() - kLpOrder, speech_.end(), speech_.begin());
     postProcessing_.process(output_);
 }
 
-void Decoder::decodeSubframe(int subframe, const FrameParameters& parameters, bool erased, bool parityFailed,
-                             const LpCoefficients& a) {
+void Decoder::decodeSubframe(int subframe, const FrameParameters& parameters, bool erased,
+                             bool parityFailed, const LpCoefficients& a) {
     const int n0 = subframe * kSubframeSize;
 
     PitchDelay delay;

@@ -16,7 +16,7 @@
 namespace jov::codec {
 
 class Decoder {
-public:
+  public:
     // The state of a freshly loaded codec.
     Decoder();
     // Re-initialisation: resets everything except the previous LSP vector, the gain predictor's
@@ -36,13 +36,13 @@ public:
     const GainPredictor& gainPredictor() const { return gainPredictor_; }
     int16_t noiseSeed() const { return seed_; }
 
-private:
+  private:
     // Excitation magnitudes beyond any real signal: a stream of maximal pitch gains would
     // otherwise grow the excitation without bound until it overflowed.
     static constexpr double kExcitationLimit = 1e8;
 
-    void decodeSubframe(int subframe, const FrameParameters& parameters, bool erased, bool parityFailed,
-                        const LpCoefficients& a);
+    void decodeSubframe(int subframe, const FrameParameters& parameters, bool erased,
+                        bool parityFailed, const LpCoefficients& a);
     int nextRandom();
 
     HighPassFilter postProcessing_;

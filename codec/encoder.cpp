@@ -32,7 +32,8 @@ void Encoder::reset() {
     sharpening_ = tables::kSharpmin;
 }
 
-void Encoder::encode(std::span<const int16_t, kFrameSize> samples, std::span<uint8_t, kCodedFrameBytes> frame) {
+void Encoder::encode(std::span<const int16_t, kFrameSize> samples,
+                     std::span<uint8_t, kCodedFrameBytes> frame) {
     packFrame(encodeParameters(samples), frame);
 }
 
@@ -54,7 +55,8 @@ FrameParameters Encoder::encodeParameters(std::span<const int16_t, kFrameSize> s
     parameters[kLspSecond] = static_cast<uint16_t>(indices.secondParameter());
 
     LspVector interpolated;
-    for (int j = 0; j < kLpOrder; ++j) interpolated[j] = 0.5 * (previousQuantizedLsp_[j] + quantized[j]);
+    for (int j = 0; j < kLpOrder; ++j)
+        interpolated[j] = 0.5 * (previousQuantizedLsp_[j] + quantized[j]);
     const LpCoefficients a[2] = {lspToLp(interpolated), lspToLp(quantized)};
     previousLsp_ = lsp;
     previousQuantizedLsp_ = quantized;
@@ -112,7 +114,8 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
         backward[n] = dotProduct(x + n, h, kSubframeSize - n);
     }
     double* excitation = excitation_.data() + kExcitationHistory + n0;
-    const PitchDelay delay = closedLoopPitch(backward.data(), excitation, nextRange_, subframe == 0);
+    const PitchDelay delay =
+        closedLoopPitch(backward.data(), excitation, nextRange_, subframe == 0);
     if (subframe == 0) {
         const int index = encodeFirstDelay(delay);
         parameters[kDelay1] = static_cast<uint16_t>(index);
@@ -143,7 +146,8 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
     if (delay.integer < kSubframeSize) sharpen(h, delay.integer, sharpening_);
     FixedCodebookChoice code = searchFixedCodebook(fixedTarget.data(), h);
     if (delay.integer < kSubframeSize) sharpen(code.code.data(), delay.integer, sharpening_);
-    parameters[subframe == 0 ? kPositions1 : kPositions2] = static_cast<uint16_t>(code.positionIndex);
+    parameters[subframe == 0 ? kPositions1 : kPositions2] =
+        static_cast<uint16_t>(code.positionIndex);
     parameters[subframe == 0 ? kSigns1 : kSigns2] = static_cast<uint16_t>(code.signIndex);
 
     // Gains.
@@ -160,11 +164,13 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
     c.c2 = y2y2;
     c.c3 = -2 * xy2;
     c.c4 = 2 * y1y2;
-    const QuantizedGains gains = quantizeGains(c, gainPredictor_.predictedCodeGain(code.code.data()), taming);
+    const QuantizedGains gains =
+        quantizeGains(c, gainPredictor_.predictedCodeGain(code.code.data()), taming);
     gainPredictor_.update(gains.correction);
     parameters[subframe == 0 ? kGains1 : kGains2] = static_cast<uint16_t>(gains.index);
 
-    for (int n = 0; n < kSubframeSize; ++n) excitation[n] = gains.pitch * excitation[n] + gains.code * code.code[n];
+    for (int n = 0; n < kSubframeSize; ++n)
+        excitation[n] = gains.pitch * excitation[n] + gains.code * code.code[n];
     taming_.update(delay.integer, gains.pitch);
     for (int i = 0; i < kLpOrder; ++i) {
         const int n = kSubframeSize - kLpOrder + i;

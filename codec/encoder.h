@@ -16,21 +16,22 @@
 namespace jov::codec {
 
 class Encoder {
-public:
+  public:
     // The state of a freshly loaded codec.
     Encoder();
     // Re-initialisation: resets everything except the previous LSP vector and the gain
     // predictor's memory, which take their values only at construction.
     void reset();
 
-    void encode(std::span<const int16_t, kFrameSize> samples, std::span<uint8_t, kCodedFrameBytes> frame);
+    void encode(std::span<const int16_t, kFrameSize> samples,
+                std::span<uint8_t, kCodedFrameBytes> frame);
     FrameParameters encodeParameters(std::span<const int16_t, kFrameSize> samples);
 
     // The state that survives reset(), for tests.
     const LspVector& previousLsp() const { return previousLsp_; }
     const GainPredictor& gainPredictor() const { return gainPredictor_; }
 
-private:
+  private:
     static constexpr int kSpeechHistory = 240;
     static constexpr int kNewSpeech = kSpeechHistory - kFrameSize;  // where each frame is written
     static constexpr int kCurrentFrame = kNewSpeech - 40;           // 40 samples of look-ahead

@@ -25,13 +25,15 @@ extern "C" int WV_Init(void) noexcept {
 }
 
 extern "C" unsigned char* WV_Encoder(const short* samples, unsigned char* frame) noexcept {
-    encoder.encode(std::span<const int16_t, jov::codec::kFrameSize>(samples, jov::codec::kFrameSize),
-                   std::span<uint8_t, jov::codec::kCodedFrameBytes>(frame, jov::codec::kCodedFrameBytes));
+    encoder.encode(
+        std::span<const int16_t, jov::codec::kFrameSize>(samples, jov::codec::kFrameSize),
+        std::span<uint8_t, jov::codec::kCodedFrameBytes>(frame, jov::codec::kCodedFrameBytes));
     return frame + jov::codec::kCodedFrameBytes;
 }
 
 extern "C" int WV_Decoder(const unsigned char* frame, short* samples, int erased) noexcept {
-    decoder.decode(std::span<const uint8_t, jov::codec::kCodedFrameBytes>(frame, jov::codec::kCodedFrameBytes),
-                   erased != 0, std::span<int16_t, jov::codec::kFrameSize>(samples, jov::codec::kFrameSize));
+    decoder.decode(
+        std::span<const uint8_t, jov::codec::kCodedFrameBytes>(frame, jov::codec::kCodedFrameBytes),
+        erased != 0, std::span<int16_t, jov::codec::kFrameSize>(samples, jov::codec::kFrameSize));
     return 0;
 }

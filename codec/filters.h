@@ -10,7 +10,7 @@ namespace jov::codec {
 
 // y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] + a1 y[n-1] + a2 y[n-2], filtered in place.
 class HighPassFilter {
-public:
+  public:
     struct Coefficients {
         double b0, b1, b2, a1, a2;
     };
@@ -29,7 +29,7 @@ public:
         }
     }
 
-private:
+  private:
     Coefficients c_;
     double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };

@@ -167,12 +167,14 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
         const double s = sign[position];
         choice.code[position] = s;
         if (s > 0) choice.signIndex |= 1 << k;
-        for (int n = position; n < kSubframeSize; ++n) choice.filtered[n] += s * impulse[n - position];
+        for (int n = position; n < kSubframeSize; ++n)
+            choice.filtered[n] += s * impulse[n - position];
     }
     const int p3 = chosen.p[3];
     const int subTrackBit = p3 % kTrackStep - 3;
     choice.positionIndex = chosen.p[0] / kTrackStep + 8 * (chosen.p[1] / kTrackStep) +
-                           64 * (chosen.p[2] / kTrackStep) + 512 * subTrackBit + 1024 * (p3 / kTrackStep);
+                           64 * (chosen.p[2] / kTrackStep) + 512 * subTrackBit +
+                           1024 * (p3 / kTrackStep);
     return choice;
 }
 

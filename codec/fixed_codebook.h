@@ -9,8 +9,8 @@
 namespace jov::codec {
 
 struct FixedCodebookChoice {
-    int positionIndex = 0;  // 13 bits
-    int signIndex = 0;      // 4 bits, bit k set when pulse k is positive
+    int positionIndex = 0;                         // 13 bits
+    int signIndex = 0;                             // 4 bits, bit k set when pulse k is positive
     std::array<double, kSubframeSize> code{};      // the pulses, not yet sharpened
     std::array<double, kSubframeSize> filtered{};  // the pulses through the impulse response
 };

@@ -42,7 +42,9 @@ int delayParity(int delayIndex) {
     return sum & 1;
 }
 
-int parityCheck(int delayIndex, int parityBit) { return (delayParity(delayIndex) + parityBit) & 1; }
+int parityCheck(int delayIndex, int parityBit) {
+    return (delayParity(delayIndex) + parityBit) & 1;
+}
 
 int16_t toPcmSample(double value) {
     // A non-number cannot come out of a sound decoder; map it to silence rather than to an

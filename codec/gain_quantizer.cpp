@@ -16,7 +16,9 @@ constexpr int kSecondCandidates = 8;
 
 }  // namespace
 
-void GainPredictor::reset() { past_ = tables::kPastQuaEnInit; }
+void GainPredictor::reset() {
+    past_ = tables::kPastQuaEnInit;
+}
 
 double GainPredictor::predictedCodeGain(const double* code) const {
     double energy = 0.01;
@@ -51,7 +53,8 @@ QuantizedGains quantizeGains(const GainCorrelations& c, double predictedGain, bo
     if (taming && bestPitch > tables::kGpclip2) bestPitch = tables::kGpclip2;
 
     const auto& coef = tables::kCoef;
-    const double x = (bestCode - (coef[0][0] * bestPitch + coef[1][1]) * predictedGain) * tables::kInvCoef;
+    const double x =
+        (bestCode - (coef[0][0] * bestPitch + coef[1][1]) * predictedGain) * tables::kInvCoef;
     const double y = (coef[1][0] * (bestPitch * coef[0][0] - coef[0][1]) * predictedGain -
                       coef[0][0] * bestCode) *
                      tables::kInvCoef;
@@ -68,7 +71,8 @@ QuantizedGains quantizeGains(const GainCorrelations& c, double predictedGain, bo
             const double gp = kGbk1[i][0] + kGbk2[j][0];
             if (taming && gp >= tables::kGp0999) continue;
             const double gc = (kGbk1[i][1] + kGbk2[j][1]) * predictedGain;
-            const double error = c.c0 * gp * gp + c.c1 * gp + c.c2 * gc * gc + c.c3 * gc + c.c4 * gp * gc;
+            const double error =
+                c.c0 * gp * gp + c.c1 * gp + c.c2 * gc * gc + c.c3 * gc + c.c4 * gp * gc;
             if (error < bestError) {
                 bestError = error;
                 bestI = i;

@@ -11,7 +11,7 @@ namespace jov::codec {
 
 // The predictor's memory: the last four quantized correction factors in dB.
 class GainPredictor {
-public:
+  public:
     GainPredictor() { reset(); }
     void reset();
 
@@ -24,7 +24,7 @@ public:
 
     const std::array<double, 4>& memory() const { return past_; }
 
-private:
+  private:
     std::array<double, 4> past_;  // past_[0] the most recent
 };
 

@@ -40,7 +40,8 @@ HalfPolynomial lspPolynomial(const LspVector& q, int first) {
 
 }  // namespace
 
-std::array<double, kLpOrder + 1> windowedAutocorrelation(std::span<const double, kAnalysisWindow> speech) {
+std::array<double, kLpOrder + 1> windowedAutocorrelation(
+    std::span<const double, kAnalysisWindow> speech) {
     std::array<double, kAnalysisWindow> windowed;
     for (int n = 0; n < kAnalysisWindow; ++n) windowed[n] = speech[n] * tables::kHamwindow[n];
     std::array<double, kLpOrder + 1> r{};

@@ -19,7 +19,9 @@ constexpr int kFirstStageSize = 128;
 constexpr int kSecondStageSize = 32;
 constexpr int kHalf = kLpOrder / 2;
 
-inline double predictorCoefficient(int mode, int frame, int j) { return kFg[mode][kLpOrder * frame + j]; }
+inline double predictorCoefficient(int mode, int frame, int j) {
+    return kFg[mode][kLpOrder * frame + j];
+}
 
 // Pushes adjacent values at least `gap` apart, one pass upwards.
 void rearrange(LsfVector& v, double gap) {
@@ -34,7 +36,8 @@ void rearrange(LsfVector& v, double gap) {
 
 LsfVector codeVector(const LspIndices& indices) {
     LsfVector v{};
-    for (int j = 0; j < kHalf; ++j) v[j] = kLspcb1[indices.first][j] + kLspcb2[indices.secondLow][j];
+    for (int j = 0; j < kHalf; ++j)
+        v[j] = kLspcb1[indices.first][j] + kLspcb2[indices.secondLow][j];
     for (int j = kHalf; j < kLpOrder; ++j) {
         v[j] = kLspcb1[indices.first][j] + kLspcb2[indices.secondHigh][j];
     }
@@ -128,7 +131,8 @@ LspIndices LsfPredictor::search(const LsfVector& lsf) const {
         LsfVector target{};
         for (int j = 0; j < kLpOrder; ++j) {
             double prediction = 0;
-            for (int k = 0; k < 4; ++k) prediction += predictorCoefficient(mode, k, j) * past_[k][j];
+            for (int k = 0; k < 4; ++k)
+                prediction += predictorCoefficient(mode, k, j) * past_[k][j];
             target[j] = (lsf[j] - prediction) * kFgSumInv[mode][j];
         }
 
@@ -183,7 +187,8 @@ void LsfPredictor::conceal(const LsfVector& previousLsf, int previousMode) {
     LsfVector v{};
     for (int j = 0; j < kLpOrder; ++j) {
         double prediction = 0;
-        for (int k = 0; k < 4; ++k) prediction += predictorCoefficient(previousMode, k, j) * past_[k][j];
+        for (int k = 0; k < 4; ++k)
+            prediction += predictorCoefficient(previousMode, k, j) * past_[k][j];
         v[j] = (previousLsf[j] - prediction) * kFgSumInv[previousMode][j];
     }
     push(v);

@@ -31,7 +31,8 @@ struct StabilityCorrections {
 
 // The stability step on a quantized LSF vector, in place.
 StabilityCorrections stabilizeLsf(LsfVector& lsf);
-// Writes "warning LSP Low \n" / "warning LSP High \n" to the standard output for what was corrected.
+// Writes "warning LSP Low \n" / "warning LSP High \n" to the standard output for what was
+// corrected.
 void reportStability(const StabilityCorrections& corrections);
 
 LsfVector lspToLsf(const LspVector& lsp);
@@ -39,7 +40,7 @@ LspVector lsfToLsp(const LsfVector& lsf);
 
 // The predictor memory (the last four codebook vectors) and the operations on it.
 class LsfPredictor {
-public:
+  public:
     LsfPredictor() { reset(); }
     void reset();
 
@@ -50,7 +51,7 @@ public:
     // After a lost frame: advance the memory as if `previousLsf` had come with `previousMode`.
     void conceal(const LsfVector& previousLsf, int previousMode);
 
-private:
+  private:
     void push(const LsfVector& codeVector);
     std::array<LsfVector, 4> past_;  // past_[0] is the most recent frame
 };

@@ -41,7 +41,9 @@ double normalized(const double* w, const SectionBest& best) {
     return best.correlation / std::sqrt(decimatedEnergy(w, best.delay));
 }
 
-double dot40(const double* a, const double* b) { return dotProduct(a, b, kSubframeSize); }
+double dot40(const double* a, const double* b) {
+    return dotProduct(a, b, kSubframeSize);
+}
 
 }  // namespace
 

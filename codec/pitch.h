@@ -30,8 +30,8 @@ int encodeSecondDelay(PitchDelay delay, DelayRange range);
 PitchDelay decodeSecondDelay(int index, int firstIntegerDelay);
 
 // Writes the adaptive vector for `delay` into excitation[0..39], in place and in increasing
-// order, so that delays shorter than the subframe repeat the new vector itself. excitation[-154..-1]
-// is the past excitation.
+// order, so that delays shorter than the subframe repeat the new vector itself.
+// excitation[-154..-1] is the past excitation.
 void adaptiveVector(double* excitation, PitchDelay delay);
 
 // The closed-loop search of one subframe: the best integer delay in `range` against the

@@ -60,11 +60,13 @@ void harmonicFilter(const double* residual, int integerDelay, double* out) {
         currentWeight = 1 / (1 + tables::kGammap);
         delayedWeight = tables::kGammap / (1 + tables::kGammap);
     } else {
-        const double g = tables::kGammap * correlation / (delayedEnergy + tables::kGammap * correlation);
+        const double g =
+            tables::kGammap * correlation / (delayedEnergy + tables::kGammap * correlation);
         currentWeight = 1 - g;
         delayedWeight = g;
     }
-    for (int n = 0; n < kSubframeSize; ++n) out[n] = currentWeight * residual[n] + delayedWeight * delayed[n];
+    for (int n = 0; n < kSubframeSize; ++n)
+        out[n] = currentWeight * residual[n] + delayedWeight * delayed[n];
 }
 
 // The tilt factor from the impulse response of A(z/0.55) / A(z/0.7).
@@ -81,14 +83,17 @@ double tiltFactor(const LpCoefficients& numerator, const LpCoefficients& denomin
 
 }  // namespace
 
-PostFilter::PostFilter() { reset(); }
+PostFilter::PostFilter() {
+    reset();
+}
 
 void PostFilter::reset() {
     residual_.fill(0);
     synthesis_.fill(0);
 }
 
-void PostFilter::process(const LpCoefficients& a, int integerDelay, const double* speech, double* out) {
+void PostFilter::process(const LpCoefficients& a, int integerDelay, const double* speech,
+                         double* out) {
     const LpCoefficients numerator = bandwidthExpand(a, tables::kGamma2Pst);
     const LpCoefficients denominator = bandwidthExpand(a, tables::kGamma1Pst);
 
@@ -114,9 +119,10 @@ void PostFilter::process(const LpCoefficients& a, int integerDelay, const double
         for (int n = 0; n < kSubframeSize; ++n) out[n] = filtered[n];
     } else {
         const double inputEnergy = dotProduct(speech, speech, kSubframeSize);
-        const double target = inputEnergy == 0 ? 0.0 : (1 - tables::kAgcFac) * std::sqrt(inputEnergy / outputEnergy);
-        // gain(n) = 0.9 gain(n-1) + target, unrolled: 0.9^(n+1) gain(-1) + target (1 + ... + 0.9^n),
-        // so that the samples do not wait on each other.
+        const double target =
+            inputEnergy == 0 ? 0.0 : (1 - tables::kAgcFac) * std::sqrt(inputEnergy / outputEnergy);
+        // gain(n) = 0.9 gain(n-1) + target, unrolled: 0.9^(n+1) gain(-1) + target (1 + ... +
+        // 0.9^n), so that the samples do not wait on each other.
         for (int n = 0; n < kSubframeSize; ++n) {
             out[n] = filtered[n] * (kAgcDecay[n] * gain_ + target * kAgcSum[n]);
         }

@@ -9,7 +9,7 @@
 namespace jov::codec {
 
 class PostFilter {
-public:
+  public:
     PostFilter();
     // What a re-initialisation resets: the residual history and the synthesis memory. The tilt
     // filter's memory and the gain only take their values when the codec is loaded.
@@ -19,9 +19,9 @@ public:
     // at speech[-10..-1]; `a` is the subframe's LP filter, `integerDelay` its pitch delay.
     void process(const LpCoefficients& a, int integerDelay, const double* speech, double* out);
 
-private:
+  private:
     static constexpr int kHistory = kPitchMax;
-    std::array<double, kHistory + kSubframeSize> residual_;  // residual_[kHistory] is sample 0
+    std::array<double, kHistory + kSubframeSize> residual_;   // residual_[kHistory] is sample 0
     std::array<double, kLpOrder + kSubframeSize> synthesis_;  // 10 past outputs, then the subframe
     double tiltMemory_ = 0;
     double gain_ = 1.0;

@@ -26,7 +26,8 @@ void ExcitationErrorMemory::update(int integerDelay, double pitchGain) {
         const int low = (integerDelay - kSubframeSize) / kSubframeSize;
         const int high = (integerDelay - 1) / kSubframeSize;
         newest = -1;
-        for (int zone = low; zone <= high; ++zone) newest = std::max(newest, 1 + pitchGain * error_[zone]);
+        for (int zone = low; zone <= high; ++zone)
+            newest = std::max(newest, 1 + pitchGain * error_[zone]);
     }
     for (int k = 3; k > 0; --k) error_[k] = error_[k - 1];
     error_[0] = newest;

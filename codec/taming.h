@@ -9,7 +9,7 @@
 namespace jov::codec {
 
 class ExcitationErrorMemory {
-public:
+  public:
     ExcitationErrorMemory() { reset(); }
     void reset() { error_.fill(1.0); }
 
@@ -18,7 +18,7 @@ public:
     // Advances the memory by one subframe with the quantized pitch gain.
     void update(int integerDelay, double pitchGain);
 
-private:
+  private:
     std::array<double, 4> error_;  // one value per 40-sample zone, error_[0] the most recent
 };
 

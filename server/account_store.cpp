@@ -219,8 +219,8 @@ std::optional<StoredMessageRecord> AccountStore::takeMessage(UserId recipient, U
                      "SELECT serial, sender_name, date, body FROM messages "
                      "WHERE recipient = ?1 AND sender = ?2 AND time = ?3 ORDER BY serial LIMIT 1");
     if (!select.bind(1, recipient).bind(2, sender).bindText(3, time).step()) return std::nullopt;
-    StoredMessageRecord found{select.integer(0), sender, select.bytes(1), select.bytes(2), time,
-                              select.bytes(3)};
+    StoredMessageRecord found{select.integer(0), sender, select.bytes(1),
+                              select.bytes(2),   time,   select.bytes(3)};
     Statement remove(*this, "DELETE FROM messages WHERE serial = ?1");
     if (!remove.bind(1, found.serial).run()) return std::nullopt;
     return found;

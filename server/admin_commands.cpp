@@ -23,8 +23,8 @@ HashCost costOf(const ServerOptions& options) {
     return options.fastHash ? HashCost::Fast : HashCost::Interactive;
 }
 
-int addUser(const ServerOptions& options, AccountStore& store, std::istream& in,
-            std::ostream& out, std::ostream& err) {
+int addUser(const ServerOptions& options, AccountStore& store, std::istream& in, std::ostream& out,
+            std::ostream& err) {
     const auto id = accountIdFrom(options.arguments[0]);
     if (!id) {
         err << "jov-server: the user ID must be a number from 1 to 99999999\n";
@@ -95,7 +95,8 @@ int seedLoadUsers(const ServerOptions& options, AccountStore& store, std::ostrea
     for (UserId k = 0; k < count; ++k) {
         const UserId id = options.loadFirstId + k;
         if (store.findAccount(id)) continue;
-        missing.push_back({id, "L" + std::to_string(id), hashPassword(password.value, HashCost::Fast)});
+        missing.push_back(
+            {id, "L" + std::to_string(id), hashPassword(password.value, HashCost::Fast)});
     }
     if (!store.addAccounts(missing)) {
         err << "jov-server: the load accounts could not be added\n";

@@ -38,7 +38,8 @@ bool AnnouncementReceiver::start(const std::string& address, uint16_t port, std:
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int size = kReceiveBuffer;
     if (socket_ >= 0) setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+    if (socket_ < 0 ||
+        ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
         stop();

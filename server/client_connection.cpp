@@ -73,9 +73,8 @@ void ClientConnection::onReadable() {
         const QByteArray read = socket_->read(kReadBufferBytes);
         if (read.isEmpty()) break;
         input_.feed(std::string_view(read.constData(), static_cast<size_t>(read.size())),
-                    [this](const std::optional<proto::ClientRequest>& request, std::string_view raw) {
-                        return handleCommand(request, raw);
-                    });
+                    [this](const std::optional<proto::ClientRequest>& request,
+                           std::string_view raw) { return handleCommand(request, raw); });
     }
 }
 

@@ -10,7 +10,8 @@ void ClientInput::feed(std::string_view read, const OnCommand& onCommand) {
     const proto::ClientStreamSplit split = proto::splitClientCommands(pending_);
     for (const proto::ClientFrame& frame : split.frames) {
         std::optional<proto::ClientRequest> request;
-        if (frame.kind == proto::FrameKind::Command) request = proto::parseClientCommand(frame.bytes);
+        if (frame.kind == proto::FrameKind::Command)
+            request = proto::parseClientCommand(frame.bytes);
         if (!onCommand(request, frame.bytes)) {
             pending_.clear();
             return;

@@ -16,8 +16,8 @@ class ClientInput {
   public:
     // One command read from the stream: the request, or nothing when the bytes are garbage or
     // do not have the layout of their code (`raw` says what they were).
-    using OnCommand =
-        std::function<bool(const std::optional<protocol::ClientRequest>& request, std::string_view raw)>;
+    using OnCommand = std::function<bool(const std::optional<protocol::ClientRequest>& request,
+                                         std::string_view raw)>;
 
     // Splits `read` (after what was kept) and calls `onCommand` for each command in order;
     // `onCommand` returns false to stop (the rest is dropped).

@@ -1,6 +1,6 @@
 // jov-server: the meeting server (TCP 7000, UDP 6000) and its admin commands.
-#include <QCoreApplication>
 #include <sys/resource.h>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <iostream>
@@ -48,8 +48,8 @@ int serve(int argc, char** argv, const ServerOptions& options, AccountStore& sto
         writeLogLine("signal " + std::to_string(signalNumber) + ": shutting down");
         app.quit();
     });
-    std::cout << "listening on " << options.listenAddress << " tcp " << service.tcpPort()
-              << " udp " << service.udpPort() << std::endl;
+    std::cout << "listening on " << options.listenAddress << " tcp " << service.tcpPort() << " udp "
+              << service.udpPort() << std::endl;
     const int result = app.exec();
     service.stop();
     writeLogLine("stopped");

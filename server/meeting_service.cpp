@@ -3,8 +3,8 @@
 
 #include <QPointer>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
 #include "client/session/protocol/protocol.h"
 #include "server/log_text.h"
@@ -143,16 +143,16 @@ void MeetingService::startLogin(SessionId session, const proto::LoginRequest& lo
     }
     connections_.at(session)->hold();
     QPointer<MeetingService> self(this);
-    verifiers_.start([self, session, number = login.userNumber, hash = *hash,
-                      password = login.password] {
-        const bool ok = passwordMatches(hash, password);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, session, number, ok] {
-                if (self) self->finishLogin(session, number, ok);
-            },
-            Qt::QueuedConnection);
-    });
+    verifiers_.start(
+        [self, session, number = login.userNumber, hash = *hash, password = login.password] {
+            const bool ok = passwordMatches(hash, password);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, session, number, ok] {
+                    if (self) self->finishLogin(session, number, ok);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void MeetingService::finishLogin(SessionId session, int32_t userNumber, bool passwordOk) {
@@ -174,7 +174,8 @@ void MeetingService::sweepIdle() {
     unreadableDatagrams_ += udp_.takeUnreadableCount();
     if (unreadableDatagrams_ > 0 && now - lastDatagramLog_ >= std::chrono::seconds(10)) {
         lastDatagramLog_ = now;
-        log(std::to_string(unreadableDatagrams_) + " UDP datagrams that are no announcement dropped");
+        log(std::to_string(unreadableDatagrams_) +
+            " UDP datagrams that are no announcement dropped");
         unreadableDatagrams_ = 0;
     }
     const auto timeout = std::chrono::seconds(options_.idleTimeoutSeconds);

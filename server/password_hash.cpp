@@ -14,10 +14,10 @@ bool startPasswordHashing() {
 std::string hashPassword(std::string_view password, HashCost cost) {
     const bool fast = cost == HashCost::Fast;
     char out[crypto_pwhash_STRBYTES];
-    const int result = crypto_pwhash_str(
-        out, password.data(), password.size(),
-        fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-        fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    const int result =
+        crypto_pwhash_str(out, password.data(), password.size(),
+                          fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
     if (result != 0) throw std::runtime_error("cannot hash the password (out of memory)");
     return std::string(out);
 }

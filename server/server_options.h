@@ -23,8 +23,8 @@ struct ServerOptions {
     std::optional<std::string> databasePath;
     bool demo = false;
     std::string demoPassword = "demo";
-    bool fastHash = false;       // tests only: new password hashes at the minimum cost
-    int endpointWaitMs = 6000;   // how long an 87 waits for socket announcements
+    bool fastHash = false;      // tests only: new password hashes at the minimum cost
+    int endpointWaitMs = 6000;  // how long an 87 waits for socket announcements
     int idleTimeoutSeconds = 60;
     std::optional<std::string> stateFile;  // tests and debugging: the truth, after every change
     UserId loadFirstId = 90000001;

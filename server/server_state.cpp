@@ -114,9 +114,9 @@ void ServerState::tellRoomChange(UserId oldHost, const Meeting* reopened, bool o
             sendToSession(online_.at(user).session, proto::RoomClosed{idText(oldHost), false});
         }
         if (reopened != nullptr && session.gotRooms) {
-            sendToSession(online_.at(user).session,
-                          proto::RoomOpened{idText(reopened->host), nameOf(reopened->host),
-                                            reopened->name});
+            sendToSession(
+                online_.at(user).session,
+                proto::RoomOpened{idText(reopened->host), nameOf(reopened->host), reopened->name});
         }
     }
 }
@@ -202,11 +202,10 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
     loginOrder_.push_back(user);
     changed();
     const auto unread = static_cast<size_t>(std::max(0, store_.countMessages(user)));
-    log("login " + describe(user) + " from " + session.peerAddress + ", " +
-        std::to_string(unread) + " stored messages");
-    sendToSession(sessionId,
-                  proto::LoginAccepted{account->name,
-                                       static_cast<int32_t>(std::min(unread, kMaxUnreadCount))});
+    log("login " + describe(user) + " from " + session.peerAddress + ", " + std::to_string(unread) +
+        " stored messages");
+    sendToSession(sessionId, proto::LoginAccepted{account->name, static_cast<int32_t>(std::min(
+                                                                     unread, kMaxUnreadCount))});
     for (UserId other : loginOrder_) {
         if (other == user) continue;
         const OnlineUser& peer = online_.at(other);
@@ -315,8 +314,8 @@ void ServerState::onlineUsers(Session& session) {
     const SessionId to = online_.at(session.user).session;
     proto::OnlineUsers list;
     for (size_t k = 0; k < loginOrder_.size() && k < kOnlineEntriesPerList; ++k) {
-        list.users.push_back({idText(loginOrder_[k]), nameOf(loginOrder_[k]), kOnlineStatus,
-                              kOnlineRole});
+        list.users.push_back(
+            {idText(loginOrder_[k]), nameOf(loginOrder_[k]), kOnlineStatus, kOnlineRole});
     }
     sendToSession(to, list);
     for (size_t k = kOnlineEntriesPerList; k < loginOrder_.size(); ++k) {
@@ -362,7 +361,11 @@ void ServerState::leaveMessage(UserId sender, const proto::LeaveMessageRequest& 
             printable(request.recipientId) + "', dropped");
         return;
     }
-    StoredMessageRecord message{0, sender, nameOf(sender), clock_.date(), clock_.time(),
+    StoredMessageRecord message{0,
+                                sender,
+                                nameOf(sender),
+                                clock_.date(),
+                                clock_.time(),
                                 std::string(text::cutToBytes(request.text, kMaxTextBytes))};
     if (onlineUser(*recipient) != nullptr) {
         send(*recipient, proto::StoredMessage{false, idText(sender), message.senderName,

@@ -90,9 +90,9 @@ class ServerState {
     using MeetingId = uint64_t;
     struct Session {
         std::string peerAddress;
-        UserId user = 0;              // 0 until logged in
-        bool gotOnlineList = false;   // asked 21: his window exists and follows presence
-        bool gotRooms = false;        // asked 22: his room table follows room changes
+        UserId user = 0;             // 0 until logged in
+        bool gotOnlineList = false;  // asked 21: his window exists and follows presence
+        bool gotRooms = false;       // asked 22: his room table follows room changes
     };
     struct OnlineUser {
         SessionId session = 0;
@@ -152,8 +152,7 @@ class ServerState {
     Departure depart(UserId user, bool offline, UserId namedSuccessor, LeaverView view,
                      const Meeting* joining);
     void join(UserId user, Meeting& meeting, JoinPath path, const Departure& departure);
-    void takeOver(Meeting& meeting, UserId successor, bool offline,
-                  const std::set<UserId>& skip);
+    void takeOver(Meeting& meeting, UserId successor, bool offline, const std::set<UserId>& skip);
     void endMeeting(Meeting& meeting, bool offline, const std::set<UserId>& skip);
     void dropRequestsTo(Meeting& meeting);
     void goOffline(UserId user);
@@ -194,7 +193,7 @@ class ServerState {
     std::map<MeetingId, Meeting> meetings_;
     std::vector<MeetingId> roomOrder_;
     std::unordered_map<UserId, MeetingId> applications_;  // applicant -> meeting
-    std::set<std::pair<MeetingId, UserId>> invitations_;   // meeting -> invitee
+    std::set<std::pair<MeetingId, UserId>> invitations_;  // meeting -> invitee
     SlotTable slots_;
     EndpointBook endpoints_;
     std::vector<EndpointWait> waits_;

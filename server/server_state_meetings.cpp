@@ -75,8 +75,7 @@ void ServerState::apply(UserId applicant, const proto::ApplyRequest& request) {
         refusal = "the meeting is full";
     }
     if (refusal != nullptr) {
-        log(describe(applicant) + " cannot apply to " + printable(request.hostId) + ": " +
-            refusal);
+        log(describe(applicant) + " cannot apply to " + printable(request.hostId) + ": " + refusal);
         refuse(applicant);
         return;
     }
@@ -115,9 +114,10 @@ void ServerState::invite(UserId host, const proto::InviteRequest& request) {
     for (const std::string& text : request.inviteeIds) {
         const auto invitee = userIdFrom(text);
         const OnlineUser* online = invitee ? onlineUser(*invitee) : nullptr;
-        if (online == nullptr || !sessions_.at(online->session).gotOnlineList ||
-            *invitee == host || contains(meeting->members, *invitee)) {
-            log(describe(host) + " invites '" + printable(text) + "': not online or in the meeting");
+        if (online == nullptr || !sessions_.at(online->session).gotOnlineList || *invitee == host ||
+            contains(meeting->members, *invitee)) {
+            log(describe(host) + " invites '" + printable(text) +
+                "': not online or in the meeting");
             continue;
         }
         if (meeting->members.size() + 1 >= kMaxMeetingPeople) {
@@ -163,9 +163,9 @@ void ServerState::acceptInvitation(UserId invitee, std::string_view inviterText,
     // His client has left its meeting already, whether or not the join can happen. When it
     // cannot, the 32 makes his client ask for the whole room list again, which repairs his
     // room table however it stood (a repair by 28x could meet an empty table and be lost).
-    const Departure departure = depart(invitee, false, namedSuccessor,
-                                       valid ? view : LeaverView::FixesItself,
-                                       valid ? meeting : nullptr);
+    const Departure departure =
+        depart(invitee, false, namedSuccessor, valid ? view : LeaverView::FixesItself,
+               valid ? meeting : nullptr);
     if (!valid) {
         log(describe(invitee) + " accepts an invitation of '" + printable(inviterText) +
             "' that is not pending or whose meeting is full: refused");
@@ -247,7 +247,8 @@ ServerState::Departure ServerState::depart(UserId user, bool offline, UserId nam
         if (view == LeaverView::HandedOver) {
             // His table holds the room under his own ID, or under the member he named.
             send(user, proto::RoomClosed{idText(user), false});
-            if (namedSuccessor != 0 && namedSuccessor != user && hostedBy(namedSuccessor) == nullptr) {
+            if (namedSuccessor != 0 && namedSuccessor != user &&
+                hostedBy(namedSuccessor) == nullptr) {
                 send(user, proto::RoomClosed{idText(namedSuccessor), false});
             }
         }
@@ -293,8 +294,8 @@ void ServerState::takeOver(Meeting& meeting, UserId successor, bool offline,
         " took over meeting '" + printable(meeting.name) + "'");
     send(successor, proto::BecameHost{idText(oldHost), offline});
     for (UserId member : meeting.members) {
-        send(member, proto::HostChanged{idText(successor), nameOf(successor), idText(oldHost),
-                                        offline});
+        send(member,
+             proto::HostChanged{idText(successor), nameOf(successor), idText(oldHost), offline});
     }
     dropRequestsTo(meeting);
     std::set<UserId> notTold = skip;
@@ -323,9 +324,8 @@ void ServerState::dropRequestsTo(Meeting& meeting) {
     }
     std::sort(applicants.begin(), applicants.end());
     for (UserId applicant : applicants) refuse(applicant);
-    std::erase_if(invitations_, [&](const auto& invitation) {
-        return invitation.first == meeting.id;
-    });
+    std::erase_if(invitations_,
+                  [&](const auto& invitation) { return invitation.first == meeting.id; });
 }
 
 void ServerState::join(UserId user, Meeting& meeting, JoinPath path, const Departure& departure) {

@@ -22,16 +22,22 @@ CaptureSources realCaptureSources() {
                                              std::chrono::steady_clock::now() - epoch)
                                              .count());
         },
-        [random] { return static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 32767)(*random)); },
+        [random] {
+            return static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 32767)(*random));
+        },
     };
 }
 
 SpeechCapture::SpeechCapture(CodecSlotTable& codecs, InputOpener opener, SendToAll send,
                              CaptureSources sources)
-    : encoder_(codecs), opener_(std::move(opener)), send_(std::move(send)),
+    : encoder_(codecs),
+      opener_(std::move(opener)),
+      send_(std::move(send)),
       sources_(std::move(sources)) {}
 
-SpeechCapture::~SpeechCapture() { close(); }
+SpeechCapture::~SpeechCapture() {
+    close();
+}
 
 bool SpeechCapture::open(unsigned device, uint32_t sourceId, JovWindow* window) {
     std::lock_guard lock(deviceMutex_);
@@ -45,7 +51,8 @@ bool SpeechCapture::open(unsigned device, uint32_t sourceId, JovWindow* window) 
     closed_ = false;
     std::string error;
     try {
-        device_ = opener_(device, [this](std::span<const int16_t> s) { onBufferFilled(s); }, error);
+        device_ = opener_(
+            device, [this](std::span<const int16_t> s) { onBufferFilled(s); }, error);
     } catch (...) {  // no thread or no memory: closed as before, for the next open
         closed_ = true;
         throw;

@@ -28,7 +28,7 @@ struct CaptureSources {
 CaptureSources realCaptureSources();
 
 class SpeechCapture {
-public:
+  public:
     // Acquires the encoder at once: it lives as long as the capture, across opens.
     SpeechCapture(CodecSlotTable& codecs, InputOpener opener, SendToAll send,
                   CaptureSources sources = realCaptureSources());
@@ -43,7 +43,7 @@ public:
     // The steps for one filled buffer (the audio input's thread; public for tests).
     void onBufferFilled(std::span<const int16_t> samples);
 
-private:
+  private:
     void postLevel(uintptr_t level) const;
 
     CodecBinding encoder_;

@@ -18,7 +18,9 @@ std::string ownDirectory() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 }  // namespace
 
@@ -42,9 +44,15 @@ int CodecSlotTable::firstFree() const {
     return -1;
 }
 
-bool CodecSlotTable::isFree(int slot) const { return free_.at(static_cast<size_t>(slot)); }
-void CodecSlotTable::markTaken(int slot) { free_.at(static_cast<size_t>(slot)) = false; }
-void CodecSlotTable::markFree(int slot) { free_.at(static_cast<size_t>(slot)) = true; }
+bool CodecSlotTable::isFree(int slot) const {
+    return free_.at(static_cast<size_t>(slot));
+}
+void CodecSlotTable::markTaken(int slot) {
+    free_.at(static_cast<size_t>(slot)) = false;
+}
+void CodecSlotTable::markFree(int slot) {
+    free_.at(static_cast<size_t>(slot)) = true;
+}
 
 CodecBinding::CodecBinding(CodecSlotTable& table) : table_(table) {
     const int slot = table.firstFree();
@@ -77,7 +85,7 @@ std::optional<CodedBlock> CodecBinding::encodeBlock(std::span<const int16_t> sam
 }
 
 std::optional<std::vector<int16_t>> CodecBinding::decodeBlock(std::span<const uint8_t> coded,
-                                                               int erasure) {
+                                                              int erasure) {
     if (coded.size() != kCodedBlockBytes || !decoder_) return std::nullopt;
     std::vector<int16_t> samples(kBlockSamples);
     for (size_t f = 0; f < kBlockSamples / kFrameSamples; ++f) {

@@ -14,15 +14,15 @@
 
 namespace jov::speech {
 
-constexpr size_t kBlockSamples = 320;     // 40 ms, four codec frames
-constexpr size_t kCodedBlockBytes = 40;   // four 10-byte frames
+constexpr size_t kBlockSamples = 320;    // 40 ms, four codec frames
+constexpr size_t kCodedBlockBytes = 40;  // four 10-byte frames
 constexpr size_t kFrameSamples = 80;
 constexpr size_t kCodedFrameBytes = 10;
 
 using CodedBlock = std::array<uint8_t, kCodedBlockBytes>;
 
 class CodecSlotTable {
-public:
+  public:
     static constexpr int kSlotCount = 16;
 
     // Copies are loaded from `directory` when one is given; otherwise from beside the library
@@ -37,13 +37,13 @@ public:
     void markTaken(int slot);
     void markFree(int slot);
 
-private:
+  private:
     std::string directory_;
     std::array<bool, kSlotCount> free_;
 };
 
 class CodecBinding {
-public:
+  public:
     // Acquire: the lowest free slot's copy is loaded and its three entries looked up one by one;
     // only a found WV_Init is called and takes the slot. With no free slot the binding is empty.
     explicit CodecBinding(CodecSlotTable& table);
@@ -63,7 +63,7 @@ public:
     std::optional<std::vector<int16_t>> decodeBlock(std::span<const uint8_t> coded,
                                                     int erasure = 0);
 
-private:
+  private:
     CodecSlotTable& table_;
     int slot_ = -1;
     void* library_ = nullptr;

@@ -9,7 +9,9 @@ namespace jov::speech {
 SpeechEndpointTable::SpeechEndpointTable(CodecSlotTable& codecs, SpeechPlayback& playback)
     : codecs_(codecs), playback_(playback) {}
 
-SpeechEndpointTable::~SpeechEndpointTable() { removeAll(); }
+SpeechEndpointTable::~SpeechEndpointTable() {
+    removeAll();
+}
 
 bool SpeechEndpointTable::add(uint32_t key, uint32_t addressNetworkOrder, uint16_t portHostOrder,
                               int socket, JovWindow* window) {

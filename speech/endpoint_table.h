@@ -15,7 +15,7 @@
 namespace jov::speech {
 
 class SpeechEndpointTable {
-public:
+  public:
     static constexpr int kSlotCount = 12;
 
     SpeechEndpointTable(CodecSlotTable& codecs, SpeechPlayback& playback);
@@ -38,7 +38,7 @@ public:
     int decoderSlotOf(uint32_t key) const;  // -1 without a decoder or without the key
     int size() const;
 
-private:
+  private:
     CodecSlotTable& codecs_;
     SpeechPlayback& playback_;
     mutable std::mutex mutex_;

@@ -22,9 +22,10 @@ OutputOpener outputOrDefault(OutputOpener opener) {
 
 SpeechEngine::SpeechEngine(EngineOptions options)
     : codecs_(std::move(options.codecDirectory)),
-      capture_(codecs_, inputOrDefault(std::move(options.input)),
-               [this](std::span<const uint8_t> datagram) { endpoints_.sendToAll(datagram); },
-               std::move(options.sources)),
+      capture_(
+          codecs_, inputOrDefault(std::move(options.input)),
+          [this](std::span<const uint8_t> datagram) { endpoints_.sendToAll(datagram); },
+          std::move(options.sources)),
       playback_(outputOrDefault(std::move(options.output))),
       endpoints_(codecs_, playback_) {}
 

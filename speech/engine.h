@@ -20,7 +20,7 @@ struct EngineOptions {
 };
 
 class SpeechEngine {
-public:
+  public:
     explicit SpeechEngine(EngineOptions options = {});
     // Stops the devices and the receive threads before anything goes away: no thread of ours
     // may outlive the code it runs in when the library is unloaded.
@@ -34,7 +34,7 @@ public:
     SpeechPlayback& playback() { return playback_; }
     SpeechEndpointTable& endpoints() { return endpoints_; }
 
-private:
+  private:
     CodecSlotTable codecs_;
     SpeechCapture capture_;
     SpeechPlayback playback_;

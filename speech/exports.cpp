@@ -28,9 +28,8 @@ void MuteSpk(int on) noexcept {
 }
 
 int OpenMic(unsigned device, uint32_t sourceId, JovWindow* window) noexcept {
-    return guardExport("wvspeech: OpenMic", 0, [&] {
-        return engine.capture().open(device, sourceId, window) ? 1 : 0;
-    });
+    return guardExport("wvspeech: OpenMic", 0,
+                       [&] { return engine.capture().open(device, sourceId, window) ? 1 : 0; });
 }
 void CloseMic(void) noexcept {
     guardExport("wvspeech: CloseMic", [] { engine.capture().close(); });
@@ -43,7 +42,9 @@ int AddEndPoint(uint32_t key, uint32_t address, unsigned port, unsigned socket,
                 JovWindow* window) noexcept {
     return guardExport("wvspeech: AddEndPoint", 0, [&] {
         return engine.endpoints().add(key, address, static_cast<uint16_t>(port),
-                                      static_cast<int>(socket), window) ? 1 : 0;
+                                      static_cast<int>(socket), window)
+                   ? 1
+                   : 0;
     });
 }
 int RemoveEnPoint(uint32_t key) noexcept {

@@ -11,7 +11,9 @@ SpeechPlayback::SpeechPlayback(OutputOpener opener)
     : opener_(std::move(opener)),
       saturation_(processorHasPackedAdd() ? Saturation::Packed : Saturation::Plain) {}
 
-SpeechPlayback::~SpeechPlayback() { close(); }
+SpeechPlayback::~SpeechPlayback() {
+    close();
+}
 
 bool SpeechPlayback::open(unsigned device) {
     std::lock_guard lock(deviceMutex_);
@@ -21,7 +23,8 @@ bool SpeechPlayback::open(unsigned device) {
     closed_ = false;
     std::string error;
     try {
-        device_ = opener_(device, [this](std::span<int16_t> buffer) { fillBuffer(buffer); }, error);
+        device_ = opener_(
+            device, [this](std::span<int16_t> buffer) { fillBuffer(buffer); }, error);
     } catch (...) {  // no thread or no memory: closed as before, for the next open
         closed_ = true;
         for (auto& q : queues_) q.close();

@@ -18,7 +18,7 @@ using OutputOpener = std::function<std::unique_ptr<audio::AudioOutput>(
     unsigned device, audio::OutputCallback callback, std::string& error)>;
 
 class SpeechPlayback {
-public:
+  public:
     static constexpr int kQueueCount = 12;
 
     explicit SpeechPlayback(OutputOpener opener);
@@ -38,7 +38,7 @@ public:
 
     const PlaybackQueue& queue(int slot) const { return queues_.at(static_cast<size_t>(slot)); }
 
-private:
+  private:
     const OutputOpener opener_;
     const Saturation saturation_;
     std::mutex deviceMutex_;  // open and close come from the host's thread; this keeps them whole

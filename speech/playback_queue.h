@@ -17,7 +17,7 @@ using AudioBlock = std::vector<int16_t>;
 constexpr size_t kMaxQueuedBlocks = 25;  // 25 x 40 ms
 
 class PlaybackQueue {
-public:
+  public:
     explicit PlaybackQueue(size_t maxBlocks = kMaxQueuedBlocks) : maxBlocks_(maxBlocks) {}
 
     // Takes the block unless the queue is closed; when full, the oldest block is dropped first.
@@ -32,7 +32,7 @@ public:
     size_t size() const;
     size_t dropped() const;
 
-private:
+  private:
     const size_t maxBlocks_;
     mutable std::mutex mutex_;
     std::deque<AudioBlock> blocks_;

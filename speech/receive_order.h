@@ -15,7 +15,7 @@ struct HeldDatagram {
 };
 
 class ReceiveOrder {
-public:
+  public:
     // An accepted datagram arrived. Returns the datagram to play now, if any: the held one when
     // the new one is later (the new one is then held), or the new one itself when the held one
     // is not earlier (the held one is discarded unplayed and nothing stays held).
@@ -26,7 +26,7 @@ public:
 
     bool holding() const { return held_.has_value(); }
 
-private:
+  private:
     std::optional<HeldDatagram> held_;
 };
 

@@ -27,7 +27,9 @@ SpeechEndpoint::SpeechEndpoint(const EndpointAddress& address, SpeechPlayback& p
       playback_(playback),
       destination_(packDestination(address.addressNetworkOrder, htons(address.portHostOrder))) {}
 
-SpeechEndpoint::~SpeechEndpoint() { stopReceiving(); }
+SpeechEndpoint::~SpeechEndpoint() {
+    stopReceiving();
+}
 
 void SpeechEndpoint::configureSocket(int socket) {
     int size = 0;
@@ -45,7 +47,9 @@ void SpeechEndpoint::acquireDecoder(CodecSlotTable& codecs) {
     decoder_ = std::make_unique<CodecBinding>(codecs);
 }
 
-void SpeechEndpoint::startReceiving() { thread_ = std::thread([this] { receiveLoop(); }); }
+void SpeechEndpoint::startReceiving() {
+    thread_ = std::thread([this] { receiveLoop(); });
+}
 
 void SpeechEndpoint::stopReceiving() {
     stop_ = true;

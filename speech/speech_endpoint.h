@@ -26,13 +26,13 @@ struct EndpointAddress {
     uint32_t key = 0;
     uint32_t addressNetworkOrder = 0;
     uint16_t portHostOrder = 0;
-    int socket = -1;       // the host's; never closed here
+    int socket = -1;  // the host's; never closed here
     JovWindow* window = nullptr;
     int slot = 0;
 };
 
 class SpeechEndpoint {
-public:
+  public:
     SpeechEndpoint(const EndpointAddress& address, SpeechPlayback& playback);
     ~SpeechEndpoint();  // stops the receive thread, drops the held datagram and the decoder
 
@@ -65,7 +65,7 @@ public:
     int decoderSlot() const;  // -1 without a working decoder
     sockaddr_in destination() const;
 
-private:
+  private:
     void receiveLoop();
     void play(const HeldDatagram& datagram);
     void postLevel(uintptr_t level) const;

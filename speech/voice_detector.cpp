@@ -6,7 +6,9 @@
 
 namespace jov::speech {
 
-VoiceDetector::VoiceDetector() { reset(); }
+VoiceDetector::VoiceDetector() {
+    reset();
+}
 
 void VoiceDetector::reset() {
     envelope_ = 10000;
@@ -32,7 +34,8 @@ bool VoiceDetector::examineChunk(std::span<const int16_t> chunk) {
     uint32_t highest = envelope_;
     uint32_t lowest = envelope_;
     for (const int16_t x : chunk) {
-        const auto d = static_cast<int16_t>(static_cast<uint16_t>(x) - static_cast<uint16_t>(previous_));
+        const auto d =
+            static_cast<int16_t>(static_cast<uint16_t>(x) - static_cast<uint16_t>(previous_));
         previous_ = x;
         const int32_t p = static_cast<int32_t>(d) * d;
         // Fast attack (1/32, 1/64), slow decay (1/256, 1/512); the difference is a signed
@@ -48,8 +51,10 @@ bool VoiceDetector::examineChunk(std::span<const int16_t> chunk) {
             lowest = envelope_;
         }
     }
-    const float levelLow = static_cast<float>(10.0 * std::log10(static_cast<double>(lowest)) - 93.32);
-    const float levelHigh = static_cast<float>(10.0 * std::log10(static_cast<double>(highest)) - 93.32);
+    const float levelLow =
+        static_cast<float>(10.0 * std::log10(static_cast<double>(lowest)) - 93.32);
+    const float levelHigh =
+        static_cast<float>(10.0 * std::log10(static_cast<double>(highest)) - 93.32);
 
     if (levelLow <= floor_) {
         floor_ = levelLow;

@@ -8,7 +8,7 @@
 namespace jov::speech {
 
 class VoiceDetector {
-public:
+  public:
     static constexpr size_t kChunkSamples = 40;  // 5 ms
 
     VoiceDetector();  // the previous sample starts at 1700, once per process
@@ -23,7 +23,7 @@ public:
     float noiseFloor() const { return floor_; }
     int hangover() const { return hangover_; }
 
-private:
+  private:
     bool examineChunk(std::span<const int16_t> chunk);
 
     uint32_t envelope_ = 10000;

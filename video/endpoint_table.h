@@ -16,7 +16,7 @@ namespace jov::video {
 constexpr size_t kEndpointSlots = 16;
 
 class EndpointTable {
-public:
+  public:
     explicit EndpointTable(const FrameRateControl& rate) : rate_(rate) {}
     ~EndpointTable() { releaseAll(); }
 
@@ -36,7 +36,7 @@ public:
     // The slot an endpoint with the key occupies, or -1.
     int slotOf(uint32_t key) const;
 
-private:
+  private:
     VideoEndpoint* findLocked(uint32_t key) const;
 
     const FrameRateControl& rate_;

@@ -20,7 +20,7 @@ struct ViewPlacement {
 };
 
 class EndpointView {
-public:
+  public:
     explicit EndpointView(const ViewPlacement& placement) : placement_(placement) {}
     void set(const ViewPlacement& placement) {
         std::lock_guard lock(mutex_);
@@ -31,7 +31,7 @@ public:
         return placement_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     ViewPlacement placement_;
 };
@@ -40,7 +40,7 @@ private:
 // port after it, so a datagram sent between the two writes goes to the new address at the old
 // port, as it may.
 class Destination {
-public:
+  public:
     Destination(uint32_t address, uint16_t port) : address_(address), port_(port) {}
     void set(uint32_t address, uint16_t port) {
         address_.store(address);
@@ -55,7 +55,7 @@ public:
         return to;
     }
 
-private:
+  private:
     std::atomic<uint32_t> address_;
     std::atomic<uint16_t> port_;
 };

@@ -91,16 +91,14 @@ int VFWInitVideo(JovWindow* mainWindow, int32_t x, int32_t y, int32_t width, int
 
 void VFWSetMainWnd(JovWindow* mainWindow, int32_t x, int32_t y, int32_t width,
                    int32_t height) noexcept {
-    guardExport("wvvideo: VFWSetMainWnd", [&] {
-        library.vfw.setMainWindow(placement(mainWindow, x, y, width, height, 1));
-    });
+    guardExport("wvvideo: VFWSetMainWnd",
+                [&] { library.vfw.setMainWindow(placement(mainWindow, x, y, width, height, 1)); });
 }
 
 void VFWShowViewWindow(JovWindow* window, int32_t x, int32_t y, int32_t width, int32_t height,
                        int32_t show) noexcept {
-    guardExport("wvvideo: VFWShowViewWindow", [&] {
-        library.vfw.showViewWindow(placement(window, x, y, width, height, show));
-    });
+    guardExport("wvvideo: VFWShowViewWindow",
+                [&] { library.vfw.showViewWindow(placement(window, x, y, width, height, show)); });
 }
 
 void VFWHide(int32_t flag) noexcept {
@@ -131,7 +129,9 @@ void DSStartTrans(uint32_t) noexcept {}
 void DSStopTrans(uint32_t) noexcept {}
 void DSUnloadVideo(void) noexcept {}
 
-int InitScreen(void) noexcept { return 1; }
+int InitScreen(void) noexcept {
+    return 1;
+}
 void UnitScreen(void) noexcept {}
 
 void WvVideo_SetLogHandler(WvVideoLogHandler handler, void* context) noexcept {

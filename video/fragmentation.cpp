@@ -10,8 +10,7 @@ size_t fragmentCount(size_t recordLength) {
 }
 
 size_t buildFragmentDatagram(std::span<const uint8_t> record, size_t index, size_t count,
-                             VideoPacketHeader header,
-                             std::span<uint8_t, kMaxDatagramBytes> out) {
+                             VideoPacketHeader header, std::span<uint8_t, kMaxDatagramBytes> out) {
     header.report = false;
     header.fragmentCount = static_cast<uint8_t>(count);
     header.fragmentIndex = static_cast<uint8_t>(index);

@@ -16,7 +16,6 @@ size_t fragmentCount(size_t recordLength);
 // Builds the datagram of fragment `index` of `record` (count fragments in all) into `out`;
 // returns its length. `header` gives frame number, timestamp and source id.
 size_t buildFragmentDatagram(std::span<const uint8_t> record, size_t index, size_t count,
-                             VideoPacketHeader header,
-                             std::span<uint8_t, kMaxDatagramBytes> out);
+                             VideoPacketHeader header, std::span<uint8_t, kMaxDatagramBytes> out);
 
 }  // namespace jov::video

@@ -15,13 +15,13 @@ bool rateAllows(uint32_t captureMs, uint32_t lastSentMs, uint32_t rate);
 
 // One per process: the rate from SetBaseFrames and the time of the last frame sent.
 class FrameRateControl {
-public:
+  public:
     uint32_t rate() const { return rate_.load(); }
     void setRate(uint32_t rate) { rate_.store(rate); }
     // True (and remembers the time) when a frame captured now is to be sent.
     bool admit(uint32_t captureMs);
 
-private:
+  private:
     std::atomic<uint32_t> rate_{kDefaultFrameRate};
     std::atomic<uint32_t> lastSentMs_{0};
 };
@@ -29,7 +29,7 @@ private:
 // Frames sent since the last key frame. A key frame starts a sequence when the count reaches
 // 5 x rate, after forceKeyFrame (Continue, start of sending) and whenever the codec makes one.
 class KeyFrameCounter {
-public:
+  public:
     // Start of a frame step (capture thread): true when this frame must start a new sequence.
     bool startFrame(uint32_t rate);
     // End of the frame step: `keyFromCodec` when the codec made a key frame by itself.
@@ -42,7 +42,7 @@ public:
     }
     uint32_t count() const { return count_.load(); }
 
-private:
+  private:
     std::atomic<uint32_t> count_{0};
     // Set by forceKeyFrame so that a request made during a frame step is not lost when the
     // step stores its own count at the end.

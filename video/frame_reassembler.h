@@ -16,7 +16,7 @@ namespace jov::video {
 // assembled; a fragment older (by timestamp) than one already taken is dropped. The slots are
 // not emptied when a frame completes, so a repeated fragment completes it again.
 class FrameReassembler {
-public:
+  public:
     // Takes one fragment; gives the whole record when this fragment completed it. The span
     // stays valid until the next call.
     std::optional<std::span<const uint8_t>> accept(const MediaFragment& fragment);
@@ -24,7 +24,7 @@ public:
     uint16_t assemblingFrame() const { return assembling_; }
     uint32_t highestTimestamp() const { return highestTimestamp_; }
 
-private:
+  private:
     std::array<std::array<uint8_t, kFragmentBytes>, kMaxFragments> slots_{};
     std::array<uint16_t, kMaxFragments> lengths_{};
     uint16_t assembling_ = 0;
@@ -35,7 +35,7 @@ private:
 // Counts frames completed and lost. Frame number 0 as the last completed one means "none
 // yet"; a gap of several frames counts as one loss.
 class LossCounter {
-public:
+  public:
     // Returns true when a loss lies between the previous completed frame and this one.
     bool onCompleted(uint16_t frameNumber);
     // Reads and restarts the count of losses since the last report.
@@ -46,7 +46,7 @@ public:
     uint32_t lostSinceReport() const { return lostSinceReport_; }
     uint16_t lastCompleted() const { return lastCompleted_; }
 
-private:
+  private:
     uint16_t lastCompleted_ = 0;
     uint32_t completed_ = 0;
     uint32_t lost_ = 0;

@@ -18,7 +18,7 @@ namespace jov::video {
 constexpr uint32_t kVideoDatagramMessage = 2031;
 
 class ReceivePath {
-public:
+  public:
     ReceivePath(uint32_t key, const EndpointView& view, Destination& destination)
         : key_(key), view_(view), destination_(destination) {}
 
@@ -34,7 +34,7 @@ public:
     const VideoDecompressor& decompressor() const { return decompressor_; }
     uint32_t picturesShown() const { return picturesShown_; }
 
-private:
+  private:
     void onMedia(std::span<const uint8_t> datagram);
     void showRecord(std::span<const uint8_t> record);
 

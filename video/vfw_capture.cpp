@@ -4,18 +4,23 @@
 namespace jov::video {
 namespace {
 
-constexpr int kDriverTries = 9;              // drivers 0 to 8
+constexpr int kDriverTries = 9;               // drivers 0 to 8
 constexpr uint32_t kFrameIntervalUs = 33333;  // 30 frames a second
 
 }  // namespace
 
 std::optional<camera::Size> sizeForCode(int32_t sizeCode) {
     switch (sizeCode) {
-        case 1: return camera::Size{176, 144};
-        case 3: return camera::Size{320, 240};
-        case 4: return camera::Size{352, 288};
-        case 8: return camera::Size{640, 480};
-        default: return std::nullopt;
+        case 1:
+            return camera::Size{176, 144};
+        case 3:
+            return camera::Size{320, 240};
+        case 4:
+            return camera::Size{352, 288};
+        case 8:
+            return camera::Size{640, 480};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -105,8 +110,7 @@ void VfwCapture::onFrame(const camera::Frame& frame) {
     if (transmitting_.load() && engine_.rateControl().admit(frame.captureMs)) {
         engine_.frameStep(pixels);
     }
-    const JovPicture picture{frame.bgr, frame.size.width, frame.size.height,
-                             frame.size.width * 3};
+    const JovPicture picture{frame.bgr, frame.size.width, frame.size.height, frame.size.width * 3};
     if (main.show == 1) {
         jovWindowDraw(main.window, &picture, main.x, main.y, main.width, main.height);
     }

@@ -19,7 +19,7 @@ namespace jov::video {
 std::optional<camera::Size> sizeForCode(int32_t sizeCode);
 
 class VfwCapture {
-public:
+  public:
     // `connect` gives capture driver n or null; the default uses the camera layer's setting.
     using Connector = std::unique_ptr<camera::Camera> (*)(int driverNumber);
     explicit VfwCapture(VideoEngine& engine, Connector connect = &camera::connectCamera)
@@ -44,7 +44,7 @@ public:
     // The frame callback (the camera's thread); public so tests can feed frames directly.
     void onFrame(const camera::Frame& frame);
 
-private:
+  private:
     VideoEngine& engine_;
     Connector connect_;
     std::atomic<bool> transmitting_{false};

@@ -23,7 +23,7 @@ struct CaptureFormat {
 };
 
 class VideoCompressor {
-public:
+  public:
     VideoCompressor() = default;
     ~VideoCompressor() { close(); }
     VideoCompressor(const VideoCompressor&) = delete;
@@ -51,7 +51,7 @@ public:
     const Wvmp4Format& outputFormat() const { return output_; }
     uint32_t frameInSequence() const { return frameInSequence_; }
 
-private:
+  private:
     Wvmp4Compressor* handle_ = nullptr;
     CaptureFormat input_;
     Wvmp4Format output_{};

@@ -24,8 +24,8 @@ void VideoDecompressor::close() {
 
 bool VideoDecompressor::decompress(std::span<const uint8_t> data) {
     if (!handle_ || output_.empty()) return false;
-    return Wvmp4_Decompress(handle_, data.data(), static_cast<int32_t>(data.size()),
-                            output_.data(), input_.width * 3) == 1;
+    return Wvmp4_Decompress(handle_, data.data(), static_cast<int32_t>(data.size()), output_.data(),
+                            input_.width * 3) == 1;
 }
 
 JovPicture VideoDecompressor::picture() const {

@@ -12,7 +12,7 @@
 namespace jov::video {
 
 class VideoDecompressor {
-public:
+  public:
     VideoDecompressor() = default;
     ~VideoDecompressor() { close(); }
     VideoDecompressor(const VideoDecompressor&) = delete;
@@ -33,7 +33,7 @@ public:
     // How many times a decoder was opened (a test's view of reopening).
     uint32_t opens() const { return opens_; }
 
-private:
+  private:
     Wvmp4Decompressor* handle_ = nullptr;
     Wvmp4Format input_{};
     std::vector<uint8_t> output_;  // width x height BGR

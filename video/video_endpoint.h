@@ -23,7 +23,7 @@ struct EndpointSettings {
 };
 
 class VideoEndpoint {
-public:
+  public:
     // Sets the socket's type-of-service byte and starts the receive thread.
     VideoEndpoint(const EndpointSettings& settings, const FrameRateControl& rate);
     // Stops the receive thread and waits for it, however long that takes (at most one wait
@@ -43,7 +43,7 @@ public:
     // Whether the receive thread has ended (by the stop flag or a failed wait).
     bool receiveEnded() const { return ended_.load(); }
 
-private:
+  private:
     void receiveLoop();
     void sendReport();
 

@@ -16,7 +16,7 @@
 namespace jov::video {
 
 class VideoEngine {
-public:
+  public:
     VideoEngine() = default;
     VideoEngine(const VideoEngine&) = delete;
     VideoEngine& operator=(const VideoEngine&) = delete;
@@ -49,7 +49,7 @@ public:
     // Frame number and timestamp of the last frame sent (a test's view of the counters).
     uint16_t lastFrameNumber() const { return frameNumber_; }
 
-private:
+  private:
     FrameRateControl rate_;
     EndpointTable table_{rate_};
     KeyFrameCounter keyFrames_;

@@ -12,18 +12,18 @@ namespace jov::video {
 constexpr size_t kVideoHeaderSize = 16;
 constexpr size_t kFragmentBytes = 1000;
 constexpr size_t kMaxFragments = 25;
-constexpr size_t kMaxRecordBytes = kFragmentBytes * kMaxFragments;  // 25000
+constexpr size_t kMaxRecordBytes = kFragmentBytes * kMaxFragments;       // 25000
 constexpr size_t kMaxDatagramBytes = kVideoHeaderSize + kFragmentBytes;  // 1016
 
-constexpr uint8_t kMediaFlags = 0x02;   // version 2
-constexpr uint8_t kReportFlags = 0x0A;  // version 2, report flag
+constexpr uint8_t kMediaFlags = 0x02;       // version 2
+constexpr uint8_t kReportFlags = 0x0A;      // version 2, report flag
 constexpr uint8_t kPayloadTypeByte = 0x48;  // payload type 36 in bits 1-7
 
 struct VideoPacketHeader {
     bool report = false;
-    uint16_t frameNumber = 0;   // big-endian on the wire
-    uint32_t timestamp = 0;     // big-endian
-    uint32_t sourceId = 0;      // little-endian
+    uint16_t frameNumber = 0;  // big-endian on the wire
+    uint32_t timestamp = 0;    // big-endian
+    uint32_t sourceId = 0;     // little-endian
     uint8_t fragmentCount = 0;
     uint8_t fragmentIndex = 0;
 };

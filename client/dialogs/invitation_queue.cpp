@@ -73,8 +73,8 @@ void InvitationQueue::accept() {
     if (p_.state.candidate().set) {
         const CandidateHost successor = p_.state.candidate();
         p_.meeting.leaveLocally();
-        sendCommand(p_.server, protocol::acceptInvitationHandingOver(ownId, successor.id,
-                                                                     successor.name, invitation.id));
+        sendCommand(p_.server, protocol::acceptInvitationHandingOver(
+                                   ownId, successor.id, successor.name, invitation.id));
         adopt(invitation);
         return;
     }
@@ -83,8 +83,8 @@ void InvitationQueue::accept() {
     switch (chosen.outcome) {
         case ChooseHostOutcome::Chosen:
             p_.meeting.leaveLocally();
-            sendCommand(p_.server, protocol::acceptInvitationHandingOver(ownId, chosen.id,
-                                                                         chosen.name, invitation.id));
+            sendCommand(p_.server, protocol::acceptInvitationHandingOver(
+                                       ownId, chosen.id, chosen.name, invitation.id));
             p_.directory.ChangeRoomHost(ownId, chosen.id, chosen.name);
             adopt(invitation);
             break;

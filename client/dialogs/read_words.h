@@ -11,9 +11,9 @@
 #include "client/dialogs/message_archive.h"
 #include "client/dialogs/read_message_slots.h"
 #include "client/session/server_sender.h"
-#include "platform/time/clock.h"
 #include "client/workspace/prompts.h"
 #include "client/workspace/session_state.h"
+#include "platform/time/clock.h"
 
 namespace jov::client {
 

@@ -85,8 +85,8 @@ void RecordFile::moveNext() {
 
 void RecordFile::move(long records) {
     if (!isOpen() || count_ == 0) return;
-    const long target = std::clamp(static_cast<long>(index_) + records, 0L,
-                                   static_cast<long>(count_) - 1);
+    const long target =
+        std::clamp(static_cast<long>(index_) + records, 0L, static_cast<long>(count_) - 1);
     index_ = static_cast<size_t>(target);
     readCurrent();
 }

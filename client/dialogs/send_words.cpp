@@ -8,8 +8,8 @@
 
 namespace jov::client {
 
-SendWords::SendWords(std::string_view id, std::string_view name, Clock& clock,
-                     SendWordsView& view, const Parts& parts)
+SendWords::SendWords(std::string_view id, std::string_view name, Clock& clock, SendWordsView& view,
+                     const Parts& parts)
     : id_(id), name_(name), date_(clock.date()), time_(clock.time()), view_(view), p_(parts) {}
 
 void SendWords::open() {

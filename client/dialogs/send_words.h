@@ -9,9 +9,9 @@
 #include "client/dialogs/file_set.h"
 #include "client/dialogs/message_archive.h"
 #include "client/session/server_sender.h"
-#include "platform/time/clock.h"
 #include "client/workspace/prompts.h"
 #include "client/workspace/session_state.h"
+#include "platform/time/clock.h"
 
 namespace jov::client {
 

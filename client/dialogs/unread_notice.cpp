@@ -9,8 +9,8 @@ namespace jov::client {
 void UnreadNotice::showRows(bool iconForAll) {
     std::vector<NoticeRow> rows;
     for (const WordsNotice& n : p_.notices) {
-        rows.push_back({n.id, n.name, n.date, n.time, gbk(texts::kNoticeNote),
-                        iconForAll || n.flag == 0});
+        rows.push_back(
+            {n.id, n.name, n.date, n.time, gbk(texts::kNoticeNote), iconForAll || n.flag == 0});
     }
     view_.showRows(rows);
 }

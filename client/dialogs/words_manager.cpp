@@ -34,8 +34,9 @@ void WordsManager::showMessagesOf(int32_t number) {
     std::vector<MessageRow> rows;
     for (messages_.MoveFirst(); !messages_.IsEOF(); messages_.MoveNext()) {
         const MessageRecord& m = messages_.fields;
-        rows.push_back({m.id, m.date, m.time,
-                        std::string(text::cutToBytes(m.words, 4)) + std::string(texts::kPreviewEnd)});
+        rows.push_back(
+            {m.id, m.date, m.time,
+             std::string(text::cutToBytes(m.words, 4)) + std::string(texts::kPreviewEnd)});
     }
     view_.showMessages(rows);
     showFirstText();

@@ -1,8 +1,8 @@
 // Assembly of the client core, its start-up, buttons, timers and teardown.
 #include "client/session/client_core.h"
 
-#include "client/session/protocol/protocol.h"
 #include "client/session/dispatcher.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
 

@@ -16,7 +16,6 @@
 #include "client/dialogs/side_dialogs.h"
 #include "client/session/server_sender.h"
 #include "client/workspace/chat.h"
-#include "platform/time/clock.h"
 #include "client/workspace/conference_display.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/directory.h"
@@ -29,6 +28,7 @@
 #include "client/workspace/session_state.h"
 #include "client/workspace/timers.h"
 #include "client/workspace/video_panes.h"
+#include "platform/time/clock.h"
 
 namespace jov::client {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "client/session/protocol/protocol.h"
 #include "client/session/client_core.h"
+#include "client/session/protocol/protocol.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
 

@@ -161,11 +161,11 @@ void Directory::ClearMeeting() {
 
 void Directory::ShowMembers() {
     shownMembers_.clear();
-    auto host = std::find_if(tables_.members.begin(), tables_.members.end(),
-                             [&](const MeetingMember& m) { return sameId(m.id, meeting_.hostId()); });
+    auto host =
+        std::find_if(tables_.members.begin(), tables_.members.end(),
+                     [&](const MeetingMember& m) { return sameId(m.id, meeting_.hostId()); });
     if (host != tables_.members.end()) {
-        shownMembers_.push_back(
-            {meeting_.hostId(), meeting_.hostName(), gbk(texts::kHostRole), 0});
+        shownMembers_.push_back({meeting_.hostId(), meeting_.hostName(), gbk(texts::kHostRole), 0});
     }
     for (auto it = tables_.members.begin(); it != tables_.members.end(); ++it) {
         if (it == host) continue;
@@ -207,8 +207,7 @@ void Directory::startMembers(std::string_view id, std::string_view name) {
 void Directory::showHostOnly() {
     shownMembers_.clear();
     if (meeting_.inMeeting()) {
-        shownMembers_.push_back(
-            {meeting_.hostId(), meeting_.hostName(), gbk(texts::kHostRole), 0});
+        shownMembers_.push_back({meeting_.hostId(), meeting_.hostName(), gbk(texts::kHostRole), 0});
     }
     view_.showMembers(shownMembers_);
 }

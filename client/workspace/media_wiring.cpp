@@ -59,8 +59,9 @@ std::vector<std::string> MediaWiring::wiredIds() const {
 }
 
 uint32_t MediaWiring::memberOnSocket(int socketIndex) const {
-    auto member = std::find_if(tables_.members.begin(), tables_.members.end(),
-                               [&](const MeetingMember& m) { return m.wired && m.slot == socketIndex; });
+    auto member =
+        std::find_if(tables_.members.begin(), tables_.members.end(),
+                     [&](const MeetingMember& m) { return m.wired && m.slot == socketIndex; });
     return member == tables_.members.end() ? 0 : parseUserId(member->id);
 }
 
@@ -88,7 +89,8 @@ void MediaWiring::WireMember(const protocol::EndpointEntry& entry) {
 
     const uint32_t number = parseUserId(id);
     const VideoRect window = smallVideoWindow(slot + 1);
-    const std::string name = sameIdTrimmed(id, meeting_.hostId()) ? meeting_.hostName() : member.name;
+    const std::string name =
+        sameIdTrimmed(id, meeting_.hostId()) ? meeting_.hostName() : member.name;
     engines_.fileTransferAddPoint(number, member.ip, entry.filePort, name);
     engines_.screenCaptureAddPoint(number, member.ip, entry.capturePort, name, window.x, window.y);
     display_.SetVideoLabel(slot + 1, name);

@@ -9,7 +9,6 @@
 #include "client/dialogs/application_queue.h"
 #include "client/dialogs/side_dialogs.h"
 #include "client/session/server_sender.h"
-#include "platform/time/clock.h"
 #include "client/workspace/conference_display.h"
 #include "client/workspace/conference_view.h"
 #include "client/workspace/directory.h"
@@ -18,6 +17,7 @@
 #include "client/workspace/sent_invitations.h"
 #include "client/workspace/session_state.h"
 #include "client/workspace/timers.h"
+#include "platform/time/clock.h"
 
 namespace jov::client {
 

@@ -16,10 +16,10 @@ struct PendingRoom {
 
 // Who the user is and how he reached the server; the meeting he stands in is MeetingState's.
 struct SessionState {
-    std::string ownId;          // the user number as "%8d"
-    std::string ownName;        // from the login answer, leading spaces removed
-    std::string serverAddress;  // as typed or chosen at login
-    std::string ownLanAddress;  // first local address starting with "192", or empty
+    std::string ownId;                 // the user number as "%8d"
+    std::string ownName;               // from the login answer, leading spaces removed
+    std::string serverAddress;         // as typed or chosen at login
+    std::string ownLanAddress;         // first local address starting with "192", or empty
     bool memberListRequested = false;  // 24 asked for after a room list
     bool mediaRequested = false;       // 87 asked for
     bool videoDeviceAvailable = false;

@@ -40,8 +40,12 @@ const std::vector<int16_t>& speech() {
     return samples;
 }
 
-size_t frames() { return speech().size() / kFrameSize; }
-double audioSeconds() { return static_cast<double>(speech().size()) / 8000.0; }
+size_t frames() {
+    return speech().size() / kFrameSize;
+}
+double audioSeconds() {
+    return static_cast<double>(speech().size()) / 8000.0;
+}
 
 std::span<const int16_t, kFrameSize> block(size_t i) {
     return std::span<const int16_t, kFrameSize>(speech().data() + i * kFrameSize, kFrameSize);
@@ -52,7 +56,8 @@ const std::vector<uint8_t>& ourBits() {
         Encoder encoder;
         std::vector<uint8_t> out(frames() * kCodedFrameBytes);
         for (size_t i = 0; i < frames(); ++i) {
-            encoder.encode(block(i), std::span<uint8_t, kCodedFrameBytes>(out.data() + i * kCodedFrameBytes, kCodedFrameBytes));
+            encoder.encode(block(i), std::span<uint8_t, kCodedFrameBytes>(
+                                         out.data() + i * kCodedFrameBytes, kCodedFrameBytes));
         }
         return out;
     }();
@@ -60,7 +65,8 @@ const std::vector<uint8_t>& ourBits() {
 }
 
 void realtimeCounter(benchmark::State& state) {
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(audioSeconds(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_EncodeFile_Ours(benchmark::State& state) {
@@ -97,7 +103,8 @@ void BM_DecodeFile_Ours(benchmark::State& state) {
     for (auto _ : state) {
         Decoder decoder;
         for (size_t i = 0; i < frames(); ++i) {
-            decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(bits.data() + i * kCodedFrameBytes, kCodedFrameBytes),
+            decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(
+                               bits.data() + i * kCodedFrameBytes, kCodedFrameBytes),
                            false, samples);
             benchmark::DoNotOptimize(samples);
         }
@@ -112,7 +119,8 @@ void BM_DecodeFile_Bcg729(benchmark::State& state) {
     for (auto _ : state) {
         bcg729DecoderChannelContextStruct* decoder = initBcg729DecoderChannel();
         for (size_t i = 0; i < frames(); ++i) {
-            bcg729Decoder(decoder, bits.data() + i * kCodedFrameBytes, kCodedFrameBytes, 0, 0, 0, samples.data());
+            bcg729Decoder(decoder, bits.data() + i * kCodedFrameBytes, kCodedFrameBytes, 0, 0, 0,
+                          samples.data());
             benchmark::DoNotOptimize(samples);
         }
         closeBcg729DecoderChannel(decoder);
@@ -161,12 +169,14 @@ void BM_FixedCodebookSearch(benchmark::State& state) {
     impulse[kLpOrder] = 1;
     for (int n = 1; n < kSubframeSize; ++n) {
         double sum = 0;
-        for (int i = 1; i <= kLpOrder && i <= n; ++i) sum -= a[i] * 0.75 * impulse[kLpOrder + n - i];
+        for (int i = 1; i <= kLpOrder && i <= n; ++i)
+            sum -= a[i] * 0.75 * impulse[kLpOrder + n - i];
         impulse[kLpOrder + n] = sum;
     }
     std::array<double, kSubframeSize> target{};
     for (int n = 0; n < kSubframeSize; ++n) target[n] = speech()[8000 + n];
-    for (auto _ : state) benchmark::DoNotOptimize(searchFixedCodebook(target.data(), impulse.data() + kLpOrder));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(searchFixedCodebook(target.data(), impulse.data() + kLpOrder));
 }
 BENCHMARK(BM_FixedCodebookSearch);
 
@@ -183,13 +193,15 @@ void BM_PostFilterSubframe(benchmark::State& state) {
 }
 BENCHMARK(BM_PostFilterSubframe);
 
-// Prints as usual and keeps each benchmark's processor time per iteration for the closing comparison.
+// Prints as usual and keeps each benchmark's processor time per iteration for the closing
+// comparison.
 class ComparingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
     void printComparison() const {
@@ -200,14 +212,15 @@ public:
         const double ours = time("BM_EncodeFile_Ours") + time("BM_DecodeFile_Ours");
         const double theirs = time("BM_EncodeFile_Bcg729") + time("BM_DecodeFile_Bcg729");
         if (std::isnan(ours) || std::isnan(theirs)) return;
-        std::printf("\nencode + decode, same file: ours %.2f ms, bcg729 %.2f ms; ours is %.2f x as fast\n", ours,
-                    theirs, theirs / ours);
+        std::printf(
+            "\nencode + decode, same file: ours %.2f ms, bcg729 %.2f ms; ours is %.2f x as fast\n",
+            ours, theirs, theirs / ours);
         std::printf("encode alone %.2f x, decode alone %.2f x as fast as bcg729\n",
                     time("BM_EncodeFile_Bcg729") / time("BM_EncodeFile_Ours"),
                     time("BM_DecodeFile_Bcg729") / time("BM_DecodeFile_Ours"));
     }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::array<int16_t, jov::codec::kFrameSize> samples{};
     for (size_t at = 0; at + kRecord <= size; at += kRecord) {
         const bool erased = data[at] & 1;
-        decoder.decode(std::span<const uint8_t, jov::codec::kCodedFrameBytes>(data + at + 1, jov::codec::kCodedFrameBytes),
+        decoder.decode(std::span<const uint8_t, jov::codec::kCodedFrameBytes>(
+                           data + at + 1, jov::codec::kCodedFrameBytes),
                        erased, samples);
         for (double value : decoder.output()) {
             if (!std::isfinite(value)) __builtin_trap();

@@ -110,7 +110,8 @@ TEST(Codec, ErasedFramesFadeOut) {
     Encoder encoder;
     Decoder decoder;
     // Decode one second of speech, then lose everything.
-    for (size_t i = 0; i < 100; ++i) decodeFrame(decoder, encodeBlock(encoder, fixtures::blockAt(speech, i)));
+    for (size_t i = 0; i < 100; ++i)
+        decodeFrame(decoder, encodeBlock(encoder, fixtures::blockAt(speech, i)));
     // Energy per 100 ms: the pitch gain falls by 0.9 and the code gain by 0.98 per subframe.
     std::vector<double> energies(6, 0.0);
     for (int i = 0; i < 60; ++i) energies[i / 10] += energy(decodeFrame(decoder, Frame{}, true));
@@ -125,7 +126,8 @@ TEST(Codec, BadParityConcealsOnlyTheFirstDelay) {
     const auto speech = fixtures::loadSpeechFixture("synthetic_english.wav");
     Encoder encoder;
     std::vector<FrameParameters> frames;
-    for (size_t i = 0; i < 120; ++i) frames.push_back(encoder.encodeParameters(fixtures::blockAt(speech, i)));
+    for (size_t i = 0; i < 120; ++i)
+        frames.push_back(encoder.encodeParameters(fixtures::blockAt(speech, i)));
 
     Decoder damaged, repaired;
     int comparedFrames = 0;
@@ -134,9 +136,10 @@ TEST(Codec, BadParityConcealsOnlyTheFirstDelay) {
         FrameParameters fixed = frames[i];
         if (i % 7 == 3) {
             bad[kParity] ^= 1;
-            const int previousDelay = decodeSecondDelay(frames[i - 1][kDelay2],
-                                                        decodeFirstDelay(frames[i - 1][kDelay1]).integer)
-                                          .integer;
+            const int previousDelay =
+                decodeSecondDelay(frames[i - 1][kDelay2],
+                                  decodeFirstDelay(frames[i - 1][kDelay1]).integer)
+                    .integer;
             fixed[kDelay1] = static_cast<uint16_t>(encodeFirstDelay({previousDelay, 0}));
             fixed[kParity] = static_cast<uint16_t>(delayParity(fixed[kDelay1]));
             ++comparedFrames;
@@ -167,12 +170,14 @@ TEST(Codec, SpeechSpectraQuantizeClosely) {
             StabilityCorrections corrections;
             const LsfVector quantized = predictor.reconstruct(indices, corrections);
             ++modes[indices.mode];
-            for (int j = 0; j < kLpOrder; ++j) squaredError += (quantized[j] - lsf[j]) * (quantized[j] - lsf[j]);
+            for (int j = 0; j < kLpOrder; ++j)
+                squaredError += (quantized[j] - lsf[j]) * (quantized[j] - lsf[j]);
             ++frames;
         }
     }
     const double rms = std::sqrt(squaredError / (frames * kLpOrder));
-    std::printf("LSF quantization: %d frames, rms error %.4f rad, modes %d/%d\n", frames, rms, modes[0], modes[1]);
+    std::printf("LSF quantization: %d frames, rms error %.4f rad, modes %d/%d\n", frames, rms,
+                modes[0], modes[1]);
     EXPECT_LT(rms, 0.05);
     EXPECT_GT(modes[0], frames / 10);
     EXPECT_GT(modes[1], frames / 10);

@@ -26,8 +26,9 @@ std::string copyPath(int number) {
 
 // One loaded copy with its three entries.
 class LoadedCopy {
-public:
-    explicit LoadedCopy(int number) : handle_(dlopen(copyPath(number).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  public:
+    explicit LoadedCopy(int number)
+        : handle_(dlopen(copyPath(number).c_str(), RTLD_NOW | RTLD_LOCAL)) {
         EXPECT_NE(handle_, nullptr) << dlerror();
         if (!handle_) return;
         init = reinterpret_cast<WvInitFunction>(dlsym(handle_, "WV_Init"));
@@ -57,7 +58,7 @@ public:
     WvEncoderFunction encoder = nullptr;
     WvDecoderFunction decoder = nullptr;
 
-private:
+  private:
     void* handle_;
 };
 
@@ -117,7 +118,8 @@ TEST(CodecCopies, EncodingInOneCopyWhileDecodingInAnotherMatchesSeparateCoders) 
         ASSERT_EQ(second.decode(frame), decodeWith(referenceDecoder, frame)) << "frame " << i;
         const Frame otherFrame = second.encode(other);
         ASSERT_EQ(otherFrame, encodeWith(otherEncoder, other)) << "frame " << i;
-        ASSERT_EQ(first.decode(otherFrame, i % 9 == 0), decodeWith(otherDecoder, otherFrame, i % 9 == 0));
+        ASSERT_EQ(first.decode(otherFrame, i % 9 == 0),
+                  decodeWith(otherDecoder, otherFrame, i % 9 == 0));
     }
 }
 
@@ -143,7 +145,8 @@ TEST(CodecCopies, InitTwiceKeepsTheLoadTimeStateAndReloadingStartsOver) {
             const Block block = fixtures::blockAt(speech, i);
             const Frame frame = copy.encode(block);
             ASSERT_EQ(frame, encodeWith(encoder, block)) << "frame " << i;
-            ASSERT_EQ(copy.decode(frame, i % 6 == 5), decodeWith(decoder, frame, i % 6 == 5)) << "frame " << i;
+            ASSERT_EQ(copy.decode(frame, i % 6 == 5), decodeWith(decoder, frame, i % 6 == 5))
+                << "frame " << i;
             differsFromFresh = differsFromFresh || frame != encodeWith(freshEncoder, block);
         }
         EXPECT_TRUE(differsFromFresh);

@@ -39,13 +39,12 @@ TEST(FrameFormat, ParityCoversTheSixHighBitsOfTheFirstDelay) {
         int parity;
     };
     const Case cases[] = {
-        {0, 1},     // no bits set: 1 + 0
-        {3, 1},     // bits 1..0 do not count
-        {4, 0},     // bit 2
-        {0x80, 0},  // bit 7
-        {0xFC, 1},  // six bits set: 1 + 6
-        {0xFF, 1},
-        {200, 0},   // 11001000: three counted bits
+        {0, 1},               // no bits set: 1 + 0
+        {3, 1},               // bits 1..0 do not count
+        {4, 0},               // bit 2
+        {0x80, 0},            // bit 7
+        {0xFC, 1},            // six bits set: 1 + 6
+        {0xFF, 1}, {200, 0},  // 11001000: three counted bits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(delayParity(c.delayIndex), c.parity) << c.delayIndex;
@@ -60,7 +59,7 @@ TEST(FrameFormat, OutputValuesRoundHalfAwayFromZeroAndClamp) {
         int16_t sample;
     };
     const Case cases[] = {
-        {32767.6, 32767}, {-32768.7, -32768}, {0.5, 1},  {-0.5, -1},     {-0.4, 0},
+        {32767.6, 32767}, {-32768.7, -32768}, {0.5, 1},        {-0.5, -1},   {-0.4, 0},
         {0.49, 0},        {1e12, 32767},      {-1e12, -32768}, {123.5, 124}, {-123.5, -124},
     };
     for (const Case& c : cases) EXPECT_EQ(toPcmSample(c.value), c.sample) << c.value;

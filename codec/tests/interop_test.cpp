@@ -26,14 +26,18 @@ namespace {
 using Bits = std::vector<uint8_t>;
 using Pcm = std::vector<int16_t>;
 
-size_t frameCount(const Pcm& speech) { return speech.size() / kFrameSize; }
+size_t frameCount(const Pcm& speech) {
+    return speech.size() / kFrameSize;
+}
 
 Bits ourEncode(const Pcm& speech) {
     Encoder encoder;
     Bits bits(frameCount(speech) * kCodedFrameBytes);
     for (size_t i = 0; i < frameCount(speech); ++i) {
-        encoder.encode(std::span<const int16_t, kFrameSize>(speech.data() + i * kFrameSize, kFrameSize),
-                       std::span<uint8_t, kCodedFrameBytes>(bits.data() + i * kCodedFrameBytes, kCodedFrameBytes));
+        encoder.encode(
+            std::span<const int16_t, kFrameSize>(speech.data() + i * kFrameSize, kFrameSize),
+            std::span<uint8_t, kCodedFrameBytes>(bits.data() + i * kCodedFrameBytes,
+                                                 kCodedFrameBytes));
     }
     return bits;
 }
@@ -43,7 +47,8 @@ Bits theirEncode(const Pcm& speech) {
     Bits bits(frameCount(speech) * kCodedFrameBytes);
     for (size_t i = 0; i < frameCount(speech); ++i) {
         uint8_t length = 0;
-        bcg729Encoder(encoder, speech.data() + i * kFrameSize, bits.data() + i * kCodedFrameBytes, &length);
+        bcg729Encoder(encoder, speech.data() + i * kFrameSize, bits.data() + i * kCodedFrameBytes,
+                      &length);
         EXPECT_EQ(length, kCodedFrameBytes);
     }
     closeBcg729EncoderChannel(encoder);
@@ -60,8 +65,11 @@ Decoded ourDecode(const Bits& bits, const std::vector<bool>& erased) {
     const size_t frames = bits.size() / kCodedFrameBytes;
     Decoded out{Pcm(frames * kFrameSize), true};
     for (size_t i = 0; i < frames; ++i) {
-        decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(bits.data() + i * kCodedFrameBytes, kCodedFrameBytes),
-                       erased[i], std::span<int16_t, kFrameSize>(out.samples.data() + i * kFrameSize, kFrameSize));
+        decoder.decode(
+            std::span<const uint8_t, kCodedFrameBytes>(bits.data() + i * kCodedFrameBytes,
+                                                       kCodedFrameBytes),
+            erased[i],
+            std::span<int16_t, kFrameSize>(out.samples.data() + i * kFrameSize, kFrameSize));
         for (double value : decoder.output()) out.allFinite = out.allFinite && std::isfinite(value);
     }
     return out;
@@ -72,8 +80,8 @@ Pcm theirDecode(const Bits& bits, const std::vector<bool>& erased) {
     const size_t frames = bits.size() / kCodedFrameBytes;
     Pcm out(frames * kFrameSize);
     for (size_t i = 0; i < frames; ++i) {
-        bcg729Decoder(decoder, bits.data() + i * kCodedFrameBytes, kCodedFrameBytes, erased[i] ? 1 : 0, 0, 0,
-                      out.data() + i * kFrameSize);
+        bcg729Decoder(decoder, bits.data() + i * kCodedFrameBytes, kCodedFrameBytes,
+                      erased[i] ? 1 : 0, 0, 0, out.data() + i * kFrameSize);
     }
     closeBcg729DecoderChannel(decoder);
     return out;
@@ -114,15 +122,16 @@ TEST(Interop, MatchesAnIndependentImplementationOnSpeech) {
         // Their bitstream through both decoders: our output against theirs, aligned within a few
         // samples (the two decoders have the same delay).
         const Pcm theirOutput = theirDecode(theirBits, none);
-        const double decodersAgree =
-            testing::segmentalSnrBestAlignment(theirOutput, ourDecode(theirBits, none).samples, 8, true).segmentalDb;
+        const double decodersAgree = testing::segmentalSnrBestAlignment(
+                                         theirOutput, ourDecode(theirBits, none).samples, 8, true)
+                                         .segmentalDb;
         // The same frames lost for both decoders of our bitstream.
         const double theirsLost = snrAgainst(speech, theirDecode(ourBits, lost));
         const Decoded oursLost = ourDecode(ourBits, lost);
         const double oursLostSnr = snrAgainst(speech, oursLost.samples);
 
-        std::printf("%-24s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), theirsEndToEnd, oursEndToEnd,
-                    ourBitsTheirDecoder, decodersAgree, theirsLost, oursLostSnr);
+        std::printf("%-24s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), theirsEndToEnd,
+                    oursEndToEnd, ourBitsTheirDecoder, decodersAgree, theirsLost, oursLostSnr);
         const std::string key = name.substr(0, name.find('.'));
         RecordProperty(key + "_bcg_bcg_db", std::to_string(theirsEndToEnd));
         RecordProperty(key + "_ours_ours_db", std::to_string(oursEndToEnd));

@@ -51,7 +51,8 @@ TEST(LpAnalysis, LspConversionRoundTrips) {
     ASSERT_TRUE(lpToLsp(a, lsp));
     for (int j = 1; j < kLpOrder; ++j) EXPECT_LT(lsp[j], lsp[j - 1]);
     const LpCoefficients back = lspToLp(lsp);
-    for (int i = 0; i <= kLpOrder; ++i) EXPECT_NEAR(back[i], a[i], 2e-3 * (1 + std::fabs(a[i]))) << i;
+    for (int i = 0; i <= kLpOrder; ++i)
+        EXPECT_NEAR(back[i], a[i], 2e-3 * (1 + std::fabs(a[i]))) << i;
 }
 
 TEST(LpAnalysis, InitialLspsGiveAnAlmostFlatFilter) {
@@ -66,7 +67,8 @@ TEST(LpAnalysis, ResidualAndSynthesisAreInverse) {
     std::array<double, kAnalysisWindow> residual{}, back{};
     filterResidual(a, x.data() + kLpOrder, residual.data() + kLpOrder, kAnalysisWindow - kLpOrder);
     std::copy(x.begin(), x.begin() + kLpOrder, back.begin());
-    filterSynthesis(a, residual.data() + kLpOrder, back.data() + kLpOrder, kAnalysisWindow - kLpOrder);
+    filterSynthesis(a, residual.data() + kLpOrder, back.data() + kLpOrder,
+                    kAnalysisWindow - kLpOrder);
     for (int n = 0; n < kAnalysisWindow; ++n) EXPECT_NEAR(back[n], x[n], 1e-6) << n;
 }
 

@@ -46,7 +46,8 @@ TEST(LspQuantizer, StabilityStepCorrectsOrderEndsAndGaps) {
     for (const Case& c : cases) {
         LsfVector lsf = c.in;
         const StabilityCorrections corrections = stabilizeLsf(lsf);
-        for (int j = 0; j < kLpOrder; ++j) EXPECT_NEAR(lsf[j], c.out[j], 1e-12) << c.name << " " << j;
+        for (int j = 0; j < kLpOrder; ++j)
+            EXPECT_NEAR(lsf[j], c.out[j], 1e-12) << c.name << " " << j;
         EXPECT_EQ(corrections.raisedLowest, c.low) << c.name;
         EXPECT_EQ(corrections.loweredHighest, c.high) << c.name;
     }
@@ -66,7 +67,8 @@ TEST(LspQuantizer, ParametersCarryModeAndIndices) {
     const LspIndices indices{1, 100, 17, 30};
     EXPECT_EQ(indices.firstParameter(), 128 + 100);
     EXPECT_EQ(indices.secondParameter(), 17 * 32 + 30);
-    const LspIndices back = LspIndices::fromParameters(indices.firstParameter(), indices.secondParameter());
+    const LspIndices back =
+        LspIndices::fromParameters(indices.firstParameter(), indices.secondParameter());
     EXPECT_EQ(back.mode, 1);
     EXPECT_EQ(back.first, 100);
     EXPECT_EQ(back.secondLow, 17);

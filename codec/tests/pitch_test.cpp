@@ -35,7 +35,8 @@ TEST(Pitch, SecondDelayIsCodedRelativeToTheFirst) {
         int first;
         DelayRange range;
     };
-    const Case cases[] = {{20, {20, 29}}, {24, {20, 29}}, {60, {55, 64}}, {140, {134, 143}}, {143, {134, 143}}};
+    const Case cases[] = {
+        {20, {20, 29}}, {24, {20, 29}}, {60, {55, 64}}, {140, {134, 143}}, {143, {134, 143}}};
     for (const Case& c : cases) {
         const DelayRange range = secondSubframeRange(c.first);
         EXPECT_EQ(range.min, c.range.min) << c.first;
@@ -53,7 +54,8 @@ TEST(Pitch, FirstSubframeRangeStaysInsideTheLimits) {
     struct Case {
         int openLoop, min, max;
     };
-    const Case cases[] = {{20, 20, 26}, {22, 20, 26}, {60, 57, 63}, {140, 137, 143}, {143, 137, 143}};
+    const Case cases[] = {
+        {20, 20, 26}, {22, 20, 26}, {60, 57, 63}, {140, 137, 143}, {143, 137, 143}};
     for (const Case& c : cases) {
         const DelayRange range = firstSubframeRange(c.openLoop);
         EXPECT_EQ(range.min, c.min) << c.openLoop;
@@ -87,11 +89,13 @@ TEST(Pitch, AdaptiveVectorRepeatsThePastAndInterpolatesThirds) {
     auto signal = [](double t) { return 1000 * std::sin(2 * std::numbers::pi * t / 64.0); };
     for (int n = 0; n < kExcitationHistory; ++n) buffer[n] = signal(n - kExcitationHistory);
     double* excitation = buffer.data() + kExcitationHistory;
-    for (const PitchDelay delay : {PitchDelay{50, 0}, PitchDelay{50, 1}, PitchDelay{50, -1}, PitchDelay{143, 1}}) {
+    for (const PitchDelay delay :
+         {PitchDelay{50, 0}, PitchDelay{50, 1}, PitchDelay{50, -1}, PitchDelay{143, 1}}) {
         adaptiveVector(excitation, delay);
         const double shift = delay.integer + delay.fraction / 3.0;
         for (int n = 0; n < kSubframeSize; ++n) {
-            ASSERT_NEAR(excitation[n], signal(n - shift), 15.0) << delay.integer << "," << delay.fraction << " n=" << n;
+            ASSERT_NEAR(excitation[n], signal(n - shift), 15.0)
+                << delay.integer << "," << delay.fraction << " n=" << n;
         }
     }
     // Short delays repeat the new vector itself.

@@ -13,7 +13,9 @@ const std::vector<std::string>& speechFixtureNames() {
     return names;
 }
 
-std::string fixturePath(const std::string& name) { return std::string(WVCODEC_FIXTURE_DIR) + "/" + name; }
+std::string fixturePath(const std::string& name) {
+    return std::string(WVCODEC_FIXTURE_DIR) + "/" + name;
+}
 
 std::vector<int16_t> loadSpeechFixture(const std::string& name) {
     std::string error;

@@ -26,41 +26,69 @@ Shape shapeOf(const T& table) {
         return {1, table.size(), std::vector<double>(table.begin(), table.end())};
     } else {
         Shape shape{table.size(), table[0].size(), {}};
-        for (const auto& row : table) shape.values.insert(shape.values.end(), row.begin(), row.end());
+        for (const auto& row : table)
+            shape.values.insert(shape.values.end(), row.begin(), row.end());
         return shape;
     }
 }
 
-#define TABLE(name, constant) {name, shapeOf(constant)}
+#define TABLE(name, constant) \
+    { name, shapeOf(constant) }
 
 std::map<std::string, Shape> compiledTables() {
     return {
-        TABLE("lspcb1", kLspcb1),         TABLE("lspcb2", kLspcb2),
-        TABLE("fg", kFg),                 TABLE("fg_sum", kFgSum),
-        TABLE("fg_sum_inv", kFgSumInv),   TABLE("hamwindow", kHamwindow),
-        TABLE("lag_window", kLagWindow),  TABLE("grid", kGrid),
-        TABLE("inter_3l", kInter3l),      TABLE("gbk1", kGbk1),
-        TABLE("gbk2", kGbk2),             TABLE("map1", kMap1),
-        TABLE("imap1", kImap1),           TABLE("map2", kMap2),
-        TABLE("imap2", kImap2),           TABLE("coef", kCoef),
-        TABLE("thr1", kThr1),             TABLE("thr2", kThr2),
-        TABLE("pred", kPred),             TABLE("inter_3", kInter3),
-        TABLE("b140", kB140),             TABLE("a140", kA140),
-        TABLE("b100", kB100),             TABLE("a100", kA100),
-        TABLE("bitsno", kBitsno),         TABLE("freq_prev_reset", kFreqPrevReset),
-        TABLE("lsp_old_init", kLspOldInit), TABLE("past_qua_en_init", kPastQuaEnInit),
-        TABLE("wnc", kWnc),               TABLE("gamma1", kGamma1),
-        TABLE("l_limit", kLLimit),        TABLE("m_limit", kMLimit),
-        TABLE("gap1", kGap1),             TABLE("gap2", kGap2),
-        TABLE("gap3", kGap3),             TABLE("pi04", kPi04),
-        TABLE("pi92", kPi92),             TABLE("const12", kConst12),
-        TABLE("sharpmax", kSharpmax),     TABLE("sharpmin", kSharpmin),
-        TABLE("gain_pit_max", kGainPitMax), TABLE("mean_ener", kMeanEner),
-        TABLE("inv_coef", kInvCoef),      TABLE("gamma2_pst", kGamma2Pst),
-        TABLE("gamma1_pst", kGamma1Pst),  TABLE("gammap", kGammap),
-        TABLE("mu", kMu),                 TABLE("agc_fac", kAgcFac),
-        TABLE("l_h", kLH),                TABLE("gpclip", kGpclip),
-        TABLE("gpclip2", kGpclip2),       TABLE("gp0999", kGp0999),
+        TABLE("lspcb1", kLspcb1),
+        TABLE("lspcb2", kLspcb2),
+        TABLE("fg", kFg),
+        TABLE("fg_sum", kFgSum),
+        TABLE("fg_sum_inv", kFgSumInv),
+        TABLE("hamwindow", kHamwindow),
+        TABLE("lag_window", kLagWindow),
+        TABLE("grid", kGrid),
+        TABLE("inter_3l", kInter3l),
+        TABLE("gbk1", kGbk1),
+        TABLE("gbk2", kGbk2),
+        TABLE("map1", kMap1),
+        TABLE("imap1", kImap1),
+        TABLE("map2", kMap2),
+        TABLE("imap2", kImap2),
+        TABLE("coef", kCoef),
+        TABLE("thr1", kThr1),
+        TABLE("thr2", kThr2),
+        TABLE("pred", kPred),
+        TABLE("inter_3", kInter3),
+        TABLE("b140", kB140),
+        TABLE("a140", kA140),
+        TABLE("b100", kB100),
+        TABLE("a100", kA100),
+        TABLE("bitsno", kBitsno),
+        TABLE("freq_prev_reset", kFreqPrevReset),
+        TABLE("lsp_old_init", kLspOldInit),
+        TABLE("past_qua_en_init", kPastQuaEnInit),
+        TABLE("wnc", kWnc),
+        TABLE("gamma1", kGamma1),
+        TABLE("l_limit", kLLimit),
+        TABLE("m_limit", kMLimit),
+        TABLE("gap1", kGap1),
+        TABLE("gap2", kGap2),
+        TABLE("gap3", kGap3),
+        TABLE("pi04", kPi04),
+        TABLE("pi92", kPi92),
+        TABLE("const12", kConst12),
+        TABLE("sharpmax", kSharpmax),
+        TABLE("sharpmin", kSharpmin),
+        TABLE("gain_pit_max", kGainPitMax),
+        TABLE("mean_ener", kMeanEner),
+        TABLE("inv_coef", kInvCoef),
+        TABLE("gamma2_pst", kGamma2Pst),
+        TABLE("gamma1_pst", kGamma1Pst),
+        TABLE("gammap", kGammap),
+        TABLE("mu", kMu),
+        TABLE("agc_fac", kAgcFac),
+        TABLE("l_h", kLH),
+        TABLE("gpclip", kGpclip),
+        TABLE("gpclip2", kGpclip2),
+        TABLE("gp0999", kGp0999),
         TABLE("thresh_err", kThreshErr),
     };
 }

@@ -36,8 +36,7 @@ H264Decoder::~H264Decoder() {
     av_packet_free(&packet_);
 }
 
-bool H264Decoder::decompress(const uint8_t* data, int32_t length, uint8_t* bgr,
-                             int32_t stride) {
+bool H264Decoder::decompress(const uint8_t* data, int32_t length, uint8_t* bgr, int32_t stride) {
     if (length <= 0) return false;
     padded_.assign(static_cast<size_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     std::memcpy(padded_.data(), data, static_cast<size_t>(length));

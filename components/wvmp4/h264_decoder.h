@@ -14,7 +14,7 @@ struct AVPacket;
 namespace jov::wvmp4 {
 
 class H264Decoder {
-public:
+  public:
     // Null when the size is unusable; pictures come out at width x height.
     static std::unique_ptr<H264Decoder> open(int32_t width, int32_t height);
     ~H264Decoder();
@@ -22,7 +22,7 @@ public:
     // One compressed frame in, one picture out; false when no picture results.
     bool decompress(const uint8_t* data, int32_t length, uint8_t* bgr, int32_t stride);
 
-private:
+  private:
     H264Decoder(int32_t width, int32_t height) : width_(width), height_(height) {}
 
     int32_t width_, height_;

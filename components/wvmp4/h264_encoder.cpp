@@ -15,10 +15,10 @@ extern "C" {
 namespace jov::wvmp4 {
 namespace {
 
-constexpr int kBaseQuality = 21;       // x264 constant-rate factor: visually clean
-constexpr int kPenaltyStep = 6;        // about half the bits per step
+constexpr int kBaseQuality = 21;  // x264 constant-rate factor: visually clean
+constexpr int kPenaltyStep = 6;   // about half the bits per step
 constexpr int kWorstQuality = 51;
-constexpr int kTimeBaseRate = 15;      // frames a second the rate model assumes
+constexpr int kTimeBaseRate = 15;  // frames a second the rate model assumes
 // The rate model's buffer: one frame may take up to this many bits, a little under the
 // record limit so that the model's small misses stay inside it.
 constexpr int kFrameBudgetBits = 8 * 21000;
@@ -26,8 +26,7 @@ constexpr int kFrameBudgetBits = 8 * 21000;
 }  // namespace
 
 std::unique_ptr<H264Encoder> H264Encoder::open(int32_t width, int32_t height) {
-    if (width < 16 || height < 16 ||
-        static_cast<int64_t>(width) * height > WVMP4_MAX_PIXELS) {
+    if (width < 16 || height < 16 || static_cast<int64_t>(width) * height > WVMP4_MAX_PIXELS) {
         return nullptr;
     }
     std::unique_ptr<H264Encoder> encoder(new H264Encoder(width, height));
@@ -35,7 +34,9 @@ std::unique_ptr<H264Encoder> H264Encoder::open(int32_t width, int32_t height) {
     return encoder;
 }
 
-H264Encoder::~H264Encoder() { closeCodec(); }
+H264Encoder::~H264Encoder() {
+    closeCodec();
+}
 
 bool H264Encoder::openCodec() {
     closeCodec();

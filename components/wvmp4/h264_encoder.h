@@ -16,7 +16,7 @@ struct AVPacket;
 namespace jov::wvmp4 {
 
 class H264Encoder {
-public:
+  public:
     // Null when the size is unusable or libx264 is missing.
     static std::unique_ptr<H264Encoder> open(int32_t width, int32_t height);
     ~H264Encoder();
@@ -38,7 +38,7 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 
-private:
+  private:
     H264Encoder(int32_t width, int32_t height) : width_(width), height_(height) {}
     bool openCodec();
     void closeCodec();

@@ -14,7 +14,7 @@ struct SwsContext;
 namespace jov::wvmp4 {
 
 class PictureConverter {
-public:
+  public:
     PictureConverter() = default;
     ~PictureConverter();
     PictureConverter(const PictureConverter&) = delete;
@@ -27,7 +27,7 @@ public:
     bool frameToBgr(const AVFrame& frame, uint8_t* bgr, int32_t width, int32_t height,
                     int32_t stride);
 
-private:
+  private:
     SwsContext* context_ = nullptr;
 };
 

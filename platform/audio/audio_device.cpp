@@ -54,8 +54,7 @@ std::optional<DeviceSelection> fromEnvironment(const char* variable, bool forInp
 
 }  // namespace
 
-std::unique_ptr<AudioInput> openInput(unsigned device, InputCallback callback,
-                                      std::string& error) {
+std::unique_ptr<AudioInput> openInput(unsigned device, InputCallback callback, std::string& error) {
     auto selection = fromEnvironment(kInputVariable, true, error);
     if (!selection) return nullptr;
     return openInput(*selection, device, std::move(callback), error);
@@ -71,11 +70,13 @@ std::unique_ptr<AudioOutput> openOutput(unsigned device, OutputCallback callback
 std::unique_ptr<AudioInput> openInput(const DeviceSelection& selection, unsigned device,
                                       InputCallback callback, std::string& error) {
     switch (selection.backend) {
-        case Backend::Null: return openNullInput(std::move(callback));
+        case Backend::Null:
+            return openNullInput(std::move(callback));
         case Backend::WavFile:
-            return openWavFileInput(selection.path, selection.asFastAsConsumed,
-                                    std::move(callback), error);
-        case Backend::PortAudio: break;
+            return openWavFileInput(selection.path, selection.asFastAsConsumed, std::move(callback),
+                                    error);
+        case Backend::PortAudio:
+            break;
     }
     return openPortAudioInput(device, std::move(callback), error);
 }
@@ -83,9 +84,12 @@ std::unique_ptr<AudioInput> openInput(const DeviceSelection& selection, unsigned
 std::unique_ptr<AudioOutput> openOutput(const DeviceSelection& selection, unsigned device,
                                         OutputCallback callback, std::string& error) {
     switch (selection.backend) {
-        case Backend::Null: return openNullOutput(std::move(callback));
-        case Backend::WavFile: return openWavFileOutput(selection.path, std::move(callback), error);
-        case Backend::PortAudio: break;
+        case Backend::Null:
+            return openNullOutput(std::move(callback));
+        case Backend::WavFile:
+            return openWavFileOutput(selection.path, std::move(callback), error);
+        case Backend::PortAudio:
+            break;
     }
     return openPortAudioOutput(device, std::move(callback), error);
 }

@@ -29,12 +29,12 @@ using OutputCallback = std::function<void(std::span<int16_t> buffer)>;
 // An open device runs from its open call until it is destroyed; destruction stops it and
 // returns only when no callback is running any more.
 class AudioInput {
-public:
+  public:
     virtual ~AudioInput() = default;
 };
 
 class AudioOutput {
-public:
+  public:
     virtual ~AudioOutput() = default;
 };
 
@@ -58,8 +58,7 @@ constexpr const char* kOutputVariable = "JOV_AUDIO_OUTPUT";
 // Open a device as the environment selects it. `device` 0 is the system default; for PortAudio
 // n >= 1 is the n-th device of PortAudio's list that has channels in that direction. The file
 // and null backends ignore the number. On failure: nullptr and a one-line reason in `error`.
-std::unique_ptr<AudioInput> openInput(unsigned device, InputCallback callback,
-                                      std::string& error);
+std::unique_ptr<AudioInput> openInput(unsigned device, InputCallback callback, std::string& error);
 std::unique_ptr<AudioOutput> openOutput(unsigned device, OutputCallback callback,
                                         std::string& error);
 

@@ -11,7 +11,7 @@
 namespace jov::audio {
 
 class DeviceThread {
-public:
+  public:
     // `step` runs for the first time one period after the start, like a buffer that has just
     // been recorded or played. A zero period runs the steps back to back. Returning false ends
     // the thread. A step that falls more than `kBuffersInFlight` periods behind does not try to
@@ -22,7 +22,7 @@ public:
     DeviceThread(const DeviceThread&) = delete;
     DeviceThread& operator=(const DeviceThread&) = delete;
 
-private:
+  private:
     void run();
 
     const std::chrono::nanoseconds period_;

@@ -9,21 +9,21 @@ namespace jov::audio {
 namespace {
 
 class NullInput : public AudioInput {
-public:
+  public:
     explicit NullInput(InputCallback callback)
         : callback_(std::move(callback)), thread_(kBufferPeriod, [this] {
               callback_(silence_);
               return true;
           }) {}
 
-private:
+  private:
     InputCallback callback_;
     const std::vector<int16_t> silence_ = std::vector<int16_t>(kBufferSamples, 0);
     DeviceThread thread_;
 };
 
 class NullOutput : public AudioOutput {
-public:
+  public:
     explicit NullOutput(OutputCallback callback)
         : callback_(std::move(callback)), thread_(kBufferPeriod, [this] {
               std::fill(buffer_.begin(), buffer_.end(), int16_t{0});
@@ -31,7 +31,7 @@ public:
               return true;
           }) {}
 
-private:
+  private:
     OutputCallback callback_;
     std::vector<int16_t> buffer_ = std::vector<int16_t>(kBufferSamples, 0);
     DeviceThread thread_;

@@ -16,7 +16,7 @@ constexpr double kSuggestedLatency = kBuffersInFlight * 0.040;  // three 40 ms b
 
 // Keeps PortAudio initialised for as long as a stream of ours exists.
 class PortAudioSession {
-public:
+  public:
     PortAudioSession() : ok_(Pa_Initialize() == paNoError) {}
     ~PortAudioSession() {
         if (ok_) Pa_Terminate();
@@ -25,7 +25,7 @@ public:
     PortAudioSession& operator=(const PortAudioSession&) = delete;
     bool ok() const { return ok_; }
 
-private:
+  private:
     const bool ok_;
 };
 
@@ -57,9 +57,9 @@ PaStream* openStream(unsigned number, bool input, std::string& error) {
     parameters.sampleFormat = paInt16;
     parameters.suggestedLatency = kSuggestedLatency;
     PaStream* stream = nullptr;
-    PaError result = Pa_OpenStream(&stream, input ? &parameters : nullptr,
-                                   input ? nullptr : &parameters, kSampleRate, kBufferSamples,
-                                   paClipOff, nullptr, nullptr);
+    PaError result =
+        Pa_OpenStream(&stream, input ? &parameters : nullptr, input ? nullptr : &parameters,
+                      kSampleRate, kBufferSamples, paClipOff, nullptr, nullptr);
     if (result == paNoError) result = Pa_StartStream(stream);
     if (result != paNoError) {
         error = std::string("PortAudio: ") + Pa_GetErrorText(result);
@@ -70,10 +70,12 @@ PaStream* openStream(unsigned number, bool input, std::string& error) {
 }
 
 class PortAudioInput : public AudioInput {
-public:
+  public:
     PortAudioInput(std::unique_ptr<PortAudioSession> session, PaStream* stream,
                    InputCallback callback)
-        : session_(std::move(session)), stream_(stream), callback_(std::move(callback)),
+        : session_(std::move(session)),
+          stream_(stream),
+          callback_(std::move(callback)),
           thread_([this] { run(); }) {}
 
     ~PortAudioInput() override {
@@ -83,7 +85,7 @@ public:
         Pa_CloseStream(stream_);
     }
 
-private:
+  private:
     void run() {
         while (!stopping_) {
             // Waiting for a whole buffer before reading keeps a stalled device from blocking
@@ -110,10 +112,12 @@ private:
 };
 
 class PortAudioOutput : public AudioOutput {
-public:
+  public:
     PortAudioOutput(std::unique_ptr<PortAudioSession> session, PaStream* stream,
                     OutputCallback callback)
-        : session_(std::move(session)), stream_(stream), callback_(std::move(callback)),
+        : session_(std::move(session)),
+          stream_(stream),
+          callback_(std::move(callback)),
           thread_([this] { run(); }) {}
 
     ~PortAudioOutput() override {
@@ -123,7 +127,7 @@ public:
         Pa_CloseStream(stream_);
     }
 
-private:
+  private:
     void run() {
         // Three buffers of silence first; after that a buffer is refilled only once the stream
         // has room for it, that is when one has finished playing.

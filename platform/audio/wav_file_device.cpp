@@ -22,7 +22,7 @@ namespace {
 constexpr WavFormat kDeviceFormat{1, kSampleRate, 16};
 
 class WavFileInput : public AudioInput {
-public:
+  public:
     WavFileInput(std::ifstream file, uint32_t dataBytes, bool asFastAsConsumed,
                  InputCallback callback)
         : file_(std::move(file)),
@@ -32,7 +32,7 @@ public:
           thread_(asFastAsConsumed ? std::chrono::nanoseconds(0) : kBufferPeriod,
                   [this] { return step(); }) {}
 
-private:
+  private:
     // One buffer from the file; past its end, silence at real time, or the end of the
     // recording when the input runs as fast as it is consumed.
     bool step() {
@@ -61,7 +61,7 @@ private:
 };
 
 class WavFileOutput : public AudioOutput {
-public:
+  public:
     WavFileOutput(int fd, std::string path, OutputCallback callback)
         : fd_(fd), path_(std::move(path)), callback_(std::move(callback)) {
         // The device starts with its three buffers of silence queued.
@@ -79,7 +79,7 @@ public:
         ::close(fd_);
     }
 
-private:
+  private:
     // Appends the buffer's samples and rewrites the two sizes of the header, so that the file is
     // a valid WAV file whenever the process ends.
     void append(std::span<const int16_t> samples) {
@@ -103,8 +103,8 @@ private:
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 logging::writef(logging::Level::error,
-                                "wav output %s: write failed (%s); recording stops",
-                                path_.c_str(), std::strerror(errno));
+                                "wav output %s: write failed (%s); recording stops", path_.c_str(),
+                                std::strerror(errno));
                 failed_ = true;
                 return false;
             }

@@ -51,7 +51,8 @@ std::optional<WavLayout> parseWavHeader(std::span<const uint8_t> head, uint64_t 
             layout.dataBytes = static_cast<uint32_t>(std::min<uint64_t>(size, available));
             // A writer that died before fixing the header leaves 0 or 0xFFFFFFFF: take the file.
             if (size == 0 || size == 0xFFFFFFFFu) {
-                layout.dataBytes = static_cast<uint32_t>(std::min<uint64_t>(available, 0xFFFFFFFFu));
+                layout.dataBytes =
+                    static_cast<uint32_t>(std::min<uint64_t>(available, 0xFFFFFFFFu));
             }
             return layout;
         }
@@ -112,7 +113,8 @@ bool writeWavFile(const std::string& path, const WavFormat& format,
     for (size_t i = 0; i < samples.size(); ++i) {
         putLe16(body, 2 * i, static_cast<uint16_t>(samples[i]));
     }
-    out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+    out.write(reinterpret_cast<const char*>(body.data()),
+              static_cast<std::streamsize>(body.size()));
     if (!out.flush()) {
         error = "cannot write " + path;
         return false;

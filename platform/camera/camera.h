@@ -1,6 +1,7 @@
 // The camera layer: one interface for every capture backend (V4L2 devices, the synthetic
-// camera, a Y4M file), chosen by the JOV_CAMERA setting. Frames are 24-bit BGR, top row first, rows packed
-// (width * 3 bytes), each with its capture time on the system-wide monotonic millisecond clock.
+// camera, a Y4M file), chosen by the JOV_CAMERA setting. Frames are 24-bit BGR, top row first, rows
+// packed (width * 3 bytes), each with its capture time on the system-wide monotonic millisecond
+// clock.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,7 @@ struct Frame {
 using FrameCallback = std::function<void(const Frame&)>;
 
 class Camera {
-public:
+  public:
     virtual ~Camera() = default;
     // The format in force.
     virtual Size size() const = 0;

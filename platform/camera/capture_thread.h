@@ -11,7 +11,7 @@
 namespace jov::camera {
 
 class CaptureThread {
-public:
+  public:
     // With a period, `step` runs at once (streaming starts with a frame) and then once per
     // period; a step that runs late delays the next ones rather than bringing a burst of
     // catch-up frames, as with a real camera. A zero period runs the steps back to back: each
@@ -23,7 +23,7 @@ public:
     CaptureThread(const CaptureThread&) = delete;
     CaptureThread& operator=(const CaptureThread&) = delete;
 
-private:
+  private:
     void run();
 
     const std::chrono::nanoseconds period_;

@@ -14,7 +14,7 @@ namespace jov::camera {
 namespace {
 
 class SyntheticCamera final : public Camera {
-public:
+  public:
     SyntheticCamera(Size size, uint32_t fps)
         : size_(size), shortestIntervalUs_(1000000 / fps), intervalUs_(shortestIntervalUs_) {}
     ~SyntheticCamera() override { stop(); }
@@ -69,7 +69,7 @@ public:
         thread.reset();  // outside the lock: a frame callback may ask for the size
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     Size size_;
     const uint32_t shortestIntervalUs_;

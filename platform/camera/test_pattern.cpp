@@ -22,7 +22,9 @@ std::array<uint16_t, kRows> bandWords(PatternStamp stamp) {
     return {frameHigh, frameLow, timeHigh, timeLow, check};
 }
 
-int32_t blockHeight(int32_t height) { return std::max(2, height / 24); }
+int32_t blockHeight(int32_t height) {
+    return std::max(2, height / 24);
+}
 
 // A triangle wave 0..255..0 with period 512: smooth everywhere, so it compresses well.
 uint8_t triangle(int32_t v) {
@@ -32,7 +34,9 @@ uint8_t triangle(int32_t v) {
 
 }  // namespace
 
-int32_t patternBandHeight(int32_t height) { return blockHeight(height) * kRows; }
+int32_t patternBandHeight(int32_t height) {
+    return blockHeight(height) * kRows;
+}
 
 void drawTestPattern(std::span<uint8_t> bgr, int32_t width, int32_t height, PatternStamp stamp) {
     if (width <= 0 || height <= 0 ||
@@ -102,7 +106,8 @@ std::optional<PatternStamp> readTestPattern(std::span<const uint8_t> bgr, int32_
                 for (int32_t x = cx0; x < cx1; ++x) {
                     const uint8_t* p =
                         bgr.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) +
-                                      static_cast<size_t>(x)) * 3;
+                                      static_cast<size_t>(x)) *
+                                         3;
                     sum += p[0] + p[1] + p[2];
                     count += 3;
                 }

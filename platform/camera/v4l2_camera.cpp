@@ -29,7 +29,7 @@ int ioctlRetry(int fd, unsigned long request, void* argument) {
 }
 
 class V4l2Camera final : public Camera {
-public:
+  public:
     explicit V4l2Camera(int fd) : fd_(fd) {}
     ~V4l2Camera() override {
         stop();
@@ -59,8 +59,8 @@ public:
         std::lock_guard lock(mutex_);
         if (thread_) return false;
         const Size before = size_;
-        const bool ok = applyFormat(static_cast<uint32_t>(size.width),
-                                    static_cast<uint32_t>(size.height));
+        const bool ok =
+            applyFormat(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
         if (ok && size_ == size) return true;
         // Refused or adjusted: keep whatever the device has in force now.
         if (!ok) size_ = before;
@@ -118,7 +118,7 @@ public:
         unmapBuffers();
     }
 
-private:
+  private:
     struct Mapping {
         void* start = MAP_FAILED;
         size_t length = 0;
@@ -139,8 +139,8 @@ private:
         if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24) return false;
         size_ = {static_cast<int32_t>(format.fmt.pix.width),
                  static_cast<int32_t>(format.fmt.pix.height)};
-        stride_ = format.fmt.pix.bytesperline ? format.fmt.pix.bytesperline
-                                              : format.fmt.pix.width * 3;
+        stride_ =
+            format.fmt.pix.bytesperline ? format.fmt.pix.bytesperline : format.fmt.pix.width * 3;
         return true;
     }
 
@@ -189,8 +189,8 @@ private:
         if (ioctlRetry(fd_, VIDIOC_DQBUF, &buffer) < 0) return errno == EAGAIN;
         const uint32_t captureMs = monotonicMilliseconds();
         // The last row needs only its own pixels, not a whole stride.
-        const size_t need = static_cast<size_t>(stride_) *
-                                static_cast<size_t>(size.height - 1) + rowBytes;
+        const size_t need =
+            static_cast<size_t>(stride_) * static_cast<size_t>(size.height - 1) + rowBytes;
         if (buffer.index < mappings_.size() && buffer.bytesused >= need &&
             mappings_[buffer.index].length >= need) {
             const Mapping& mapping = mappings_[buffer.index];

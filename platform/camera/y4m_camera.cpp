@@ -15,12 +15,12 @@ namespace jov::camera {
 namespace {
 
 class Y4mCamera final : public Camera {
-public:
+  public:
     Y4mCamera(std::string path, Y4mFormat format)
         : path_(std::move(path)),
           format_(format),
-          shortestIntervalUs_(static_cast<uint32_t>(1000000ull * format.rateDenominator /
-                                                    format.rateNumerator)),
+          shortestIntervalUs_(
+              static_cast<uint32_t>(1000000ull * format.rateDenominator / format.rateNumerator)),
           intervalUs_(shortestIntervalUs_) {}
     ~Y4mCamera() override { stop(); }
 
@@ -53,7 +53,7 @@ public:
         thread.reset();  // outside the lock, as every camera stops
     }
 
-private:
+  private:
     // What one run of the camera reads: the open file and where in it.
     struct Playback {
         std::ifstream in;

@@ -31,7 +31,9 @@ bool readLine(std::istream& in, std::string& line) {
     return false;
 }
 
-uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t clampByte(int32_t v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 }  // namespace
 
@@ -124,7 +126,8 @@ bool Y4mReader::readFrame(std::istream& in, std::vector<uint8_t>& bgr) {
     if (planes_.empty()) return false;
     std::string line;
     if (!readLine(in, line) || !line.starts_with("FRAME")) return false;
-    if (!in.read(reinterpret_cast<char*>(planes_.data()), static_cast<std::streamsize>(planes_.size()))) {
+    if (!in.read(reinterpret_cast<char*>(planes_.data()),
+                 static_cast<std::streamsize>(planes_.size()))) {
         return false;
     }
     bgr.resize(static_cast<size_t>(format_.width) * static_cast<size_t>(format_.height) * 3);

@@ -29,7 +29,7 @@ void i420ToBgr(std::span<const uint8_t> planes, int32_t width, int32_t height,
                std::span<uint8_t> bgr);
 
 class Y4mReader {
-public:
+  public:
     // Reads the header; false when the stream is not a usable Y4M stream.
     bool open(std::istream& in);
     const Y4mFormat& format() const { return format_; }
@@ -37,7 +37,7 @@ public:
     // stream or on a damaged frame.
     bool readFrame(std::istream& in, std::vector<uint8_t>& bgr);
 
-private:
+  private:
     Y4mFormat format_;
     std::vector<uint8_t> planes_;
 };

@@ -67,8 +67,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // left behind whatever happens to either.
 int anonymousFile() {
     const char* directory = std::getenv("TMPDIR");
-    std::string pattern = std::string(directory && *directory ? directory : "/tmp") +
-                          "/jov-child-stderr-XXXXXX";
+    std::string pattern =
+        std::string(directory && *directory ? directory : "/tmp") + "/jov-child-stderr-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) throw std::runtime_error(systemError("cannot make a temporary file", errno));
     ::unlink(pattern.c_str());
@@ -89,7 +89,8 @@ struct Descriptors {
 
 void makePipe(int& readEnd, int& writeEnd) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error(systemError("cannot make a pipe", errno));
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(systemError("cannot make a pipe", errno));
     readEnd = ends[0];
     writeEnd = ends[1];
 }
@@ -102,7 +103,7 @@ int openFlags(const Output& output) {
 // then fails with EPIPE instead of ending the process. A SIGPIPE our write raised is taken off
 // again before the mask is restored.
 class QuietPipeSignal {
-public:
+  public:
     QuietPipeSignal() {
         sigemptyset(&pipeSignal_);
         sigaddset(&pipeSignal_, SIGPIPE);
@@ -121,7 +122,7 @@ public:
     }
     void raised() { raised_ = true; }
 
-private:
+  private:
     sigset_t pipeSignal_;
     sigset_t previous_;
     bool wasPending_ = false;

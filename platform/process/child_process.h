@@ -63,7 +63,7 @@ struct ChildOptions {
 int exitStatusOf(int waitStatus);
 
 class ChildProcess {
-public:
+  public:
     // Starts the program; throws std::runtime_error when it cannot be started (no such file,
     // no pipes left, ...).
     explicit ChildProcess(ChildOptions options);
@@ -86,8 +86,8 @@ public:
     // A last line without a newline is returned once the output ends.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
     // Reads lines until one satisfies `match` and returns it; lines before it are consumed.
-    std::optional<std::string> readLineMatching(const std::function<bool(const std::string&)>& match,
-                                                std::chrono::milliseconds timeout);
+    std::optional<std::string> readLineMatching(
+        const std::function<bool(const std::string&)>& match, std::chrono::milliseconds timeout);
     // The same for a line that starts with `prefix`; returns the whole line.
     std::optional<std::string> readLineStartingWith(std::string_view prefix,
                                                     std::chrono::milliseconds timeout);
@@ -108,7 +108,7 @@ public:
     // SIGKILL at once, without waiting (wait() or the destructor reaps it).
     void kill();
 
-private:
+  private:
     // Reads what is available within the time-out into pending_; false at the time-out or the
     // end of the output.
     bool fill(std::chrono::milliseconds timeout);

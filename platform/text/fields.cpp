@@ -46,9 +46,8 @@ std::string formatPrintf(const char* format, ...) {
 std::string_view cutToBytes(std::string_view gbk, size_t maxBytes) {
     size_t end = 0;
     while (end < gbk.size()) {
-        size_t step = isGbkLeadByte(static_cast<unsigned char>(gbk[end])) && end + 1 < gbk.size()
-                          ? 2
-                          : 1;
+        size_t step =
+            isGbkLeadByte(static_cast<unsigned char>(gbk[end])) && end + 1 < gbk.size() ? 2 : 1;
         if (end + step > maxBytes) break;
         end += step;
     }
@@ -65,13 +64,17 @@ std::string_view trimTrailingSpaces(std::string_view s) {
     return i == std::string_view::npos ? std::string_view{} : s.substr(0, i + 1);
 }
 
-std::string_view trimSpaces(std::string_view s) { return trimTrailingSpaces(trimLeadingSpaces(s)); }
+std::string_view trimSpaces(std::string_view s) {
+    return trimTrailingSpaces(trimLeadingSpaces(s));
+}
 
 bool sameId(std::string_view a, std::string_view b) {
     return trimLeadingSpaces(a) == trimLeadingSpaces(b);
 }
 
-bool sameIdTrimmed(std::string_view a, std::string_view b) { return trimSpaces(a) == trimSpaces(b); }
+bool sameIdTrimmed(std::string_view a, std::string_view b) {
+    return trimSpaces(a) == trimSpaces(b);
+}
 
 namespace {
 

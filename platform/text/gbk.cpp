@@ -11,7 +11,7 @@ namespace jov::text {
 namespace {
 
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -47,7 +47,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 

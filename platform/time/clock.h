@@ -12,7 +12,7 @@ namespace jov {
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual SteadyTime now() const = 0;
     virtual std::string date() const = 0;  // local, "%Y-%m-%d"
@@ -20,7 +20,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     SteadyTime now() const override;
     std::string date() const override;
     std::string time() const override;

@@ -40,7 +40,8 @@ struct Harness {
     Harness() : store(":memory:") {
         for (int k = 0; k < kSessions + 2; ++k) {
             // The check below compares the password with the stored text: no hashing here.
-            store.addAccount({kFirstUser + static_cast<UserId>(k), "user" + std::to_string(k), "pw"});
+            store.addAccount(
+                {kFirstUser + static_cast<UserId>(k), "user" + std::to_string(k), "pw"});
         }
         state = std::make_unique<ServerState>(
             store, clock, Logger{}, ServerState::Settings{},
@@ -65,10 +66,11 @@ struct Harness {
     }
     void run(int k, const proto::ClientCommand& command) { feed(k, command.wireBytes()); }
     void feed(int k, std::string_view bytes) {
-        inputs[k].feed(bytes, [&](const std::optional<proto::ClientRequest>& request, std::string_view) {
-            if (request) checkDeliveries(state->handle(sessions[k], *request));
-            return true;
-        });
+        inputs[k].feed(bytes,
+                       [&](const std::optional<proto::ClientRequest>& request, std::string_view) {
+                           if (request) checkDeliveries(state->handle(sessions[k], *request));
+                           return true;
+                       });
         check(inputs[k].pendingBytes() <= proto::kMaxClientCommandBytes);
     }
 

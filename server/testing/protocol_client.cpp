@@ -56,7 +56,8 @@ void ProtocolClient::send(const proto::ClientCommand& command) {
 void ProtocolClient::sendRaw(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t sent = ::send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const ssize_t sent =
+            ::send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (sent <= 0) return;  // the server may have closed the link; reads will tell
         done += static_cast<size_t>(sent);
     }

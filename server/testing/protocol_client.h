@@ -41,7 +41,9 @@ class ProtocolClient {
     std::string logIn(int32_t userNumber, const std::string& password);
     // Binds 16 UDP sockets and announces each to the server as `userId`; port() tells where.
     void announce(const std::string& userId, uint16_t udpPort);
-    uint16_t mediaPort(int socketIndex) const { return mediaPorts_.at(static_cast<size_t>(socketIndex)); }
+    uint16_t mediaPort(int socketIndex) const {
+        return mediaPorts_.at(static_cast<size_t>(socketIndex));
+    }
 
   private:
     bool fill(std::chrono::steady_clock::time_point deadline);

@@ -28,8 +28,8 @@ ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string dat
     : directory_(makeTemporaryDirectory()),
       databasePath_(databasePath.empty() ? directory_ + "/server.db" : std::move(databasePath)) {
     process::ChildOptions options;
-    options.arguments = {program(), "--listen", "127.0.0.1", "--tcp-port", "0",
-                         "--udp-port", "0", "--db", databasePath_};
+    options.arguments = {program(),    "--listen", "127.0.0.1", "--tcp-port", "0",
+                         "--udp-port", "0",        "--db",      databasePath_};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.error = process::Output::capture();
     try {
@@ -57,8 +57,7 @@ ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string dat
         stop();
         const std::string log = finalLog_;
         std::filesystem::remove_all(directory_);
-        throw std::runtime_error("jov-server did not start:\n" + text + (line ? *line : "") +
-                                 log);
+        throw std::runtime_error("jov-server did not start:\n" + text + (line ? *line : "") + log);
     }
 }
 

@@ -84,11 +84,15 @@ TEST(AccountRules, NamesAndPasswordsFitTheClientsFields) {
         bool nameOk, passwordOk;
     };
     const Case cases[] = {
-        {"张伟", true, true},          {"王小明明明", true, true},  // 10 GBK bytes
+        {"张伟", true, true},
+        {"王小明明明", true, true},     // 10 GBK bytes
         {"王小明明明a", false, false},  // 11
-        {"", false, false},            {" lead", false, false},
-        {"trail ", false, true},       {"tab\there", false, false},
-        {"emoji😀", false, false},     {"abcdefghij", true, true},
+        {"", false, false},
+        {" lead", false, false},
+        {"trail ", false, true},
+        {"tab\there", false, false},
+        {"emoji😀", false, false},
+        {"abcdefghij", true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(accountNameFromUtf8(c.input).ok, c.nameOk) << c.input;

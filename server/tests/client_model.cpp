@@ -21,7 +21,8 @@ bool same(std::string_view a, std::string_view b) {
 
 template <typename Rows>
 auto findId(Rows& rows, std::string_view id) {
-    return std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return same(row.id, id); });
+    return std::find_if(rows.begin(), rows.end(),
+                        [&](const auto& row) { return same(row.id, id); });
 }
 
 }  // namespace
@@ -45,12 +46,14 @@ ClientTables ModelClient::tables() const {
     t.windowOpen = windowOpen_;
     t.role = role_;
     t.hostId = std::string(trimSpaces(hostId_));
-    for (const auto& u : online_) t.online.push_back({std::string(trimSpaces(u.id)), std::string(trimSpaces(u.name))});
+    for (const auto& u : online_)
+        t.online.push_back({std::string(trimSpaces(u.id)), std::string(trimSpaces(u.name))});
     for (const auto& r : rooms_) {
         t.rooms.push_back({std::string(trimSpaces(r.name)), std::string(trimSpaces(r.hostId)),
                            std::string(trimSpaces(r.hostName))});
     }
-    for (const auto& m : memberView()) t.members.push_back({std::string(trimSpaces(m.id)), std::string(trimSpaces(m.name))});
+    for (const auto& m : memberView())
+        t.members.push_back({std::string(trimSpaces(m.id)), std::string(trimSpaces(m.name))});
     for (const auto& [id, w] : wired_) t.wired[id] = TableWiring{w.videoPort, w.slot, w.speechPort};
     t.drops = drops_;
     return t;
@@ -148,8 +151,8 @@ bool ModelClient::react(const proto::ServerCommandBody& body, std::string_view t
             } else if constexpr (std::is_same_v<C, proto::Rooms>) {
                 rooms_.clear();
                 for (const auto& room : c.rooms) {
-                    rooms_.push_back({std::string(trimLeadingSpaces(room.name)), room.hostId,
-                                      room.hostName});
+                    rooms_.push_back(
+                        {std::string(trimLeadingSpaces(room.name)), room.hostId, room.hostName});
                 }
                 if (!memberListRequested_) {
                     memberListRequested_ = true;
@@ -380,8 +383,7 @@ bool ModelClient::apply(size_t roomIndex) {
     if (!windowOpen_ || roomIndex >= rooms_.size()) return false;
     const ModelRoom room = rooms_[roomIndex];
     if (same(room.hostId, hostId_) && role_ != '4') return false;  // "您已在本会议中"
-    send(proto::applyToJoin(room.hostId, ownId_, ownName_,
-                            text::utf8ToGbk(proto::kApplyTextUtf8)));
+    send(proto::applyToJoin(room.hostId, ownId_, ownName_, text::utf8ToGbk(proto::kApplyTextUtf8)));
     if (role_ == '4') {
         hostId_ = room.hostId;
         hostName_ = room.hostName;
@@ -459,8 +461,7 @@ bool ModelClient::acceptInvitation(size_t index, size_t chosenMember) {
         }
         const ModelUser chosen = members_[chosenMember];
         endLocally();
-        send(proto::acceptInvitationHandingOver(ownId_, chosen.id, chosen.name,
-                                                invitation.hostId));
+        send(proto::acceptInvitationHandingOver(ownId_, chosen.id, chosen.name, invitation.hostId));
         changeRoomHost(ownId_, chosen.id, chosen.name);
         sentInvitations_.clear();
     }

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "client/session/protocol/protocol.h"
@@ -78,7 +78,8 @@ void applyAndAccept(ProtocolClient& host, int hostId, ProtocolClient& applicant,
 }
 
 std::string room276(int host, const char* hostName, const std::string& room) {
-    return "276/" + id8(host) + "/" + name10(hostName) + "/" + text::formatNumber(static_cast<long long>(room.size()), 3) + "/" + room;
+    return "276/" + id8(host) + "/" + name10(hostName) + "/" +
+           text::formatNumber(static_cast<long long>(room.size()), 3) + "/" + room;
 }
 
 TEST(ServerOverSockets, LoginAnswersListsAndPresence) {
@@ -102,7 +103,8 @@ TEST(ServerOverSockets, LoginAnswersListsAndPresence) {
     EXPECT_EQ(b.next(), "11/" + name10(kWang) + "/ 0");
     EXPECT_EQ(a.drain(), (Commands{"99/" + id8(B) + "/" + name10(kWang)}));
     b.send(proto::requestOnlineUsers());
-    EXPECT_EQ(b.next(), "21 2/" + id8(A) + name10(kZhang) + "6552/" + id8(B) + name10(kWang) + "6552");
+    EXPECT_EQ(b.next(),
+              "21 2/" + id8(A) + name10(kZhang) + "6552/" + id8(B) + name10(kWang) + "6552");
     b.send(proto::requestRooms());
     EXPECT_EQ(b.next(), "22 0");
 
@@ -208,7 +210,8 @@ TEST(ServerOverSockets, ApplicationAcceptedWithMemberListAndMediaEndpoints) {
     // The truth as the state file tells it to end-to-end tests.
     const std::string state = readFile(stateFile);
     EXPECT_NE(state.find("online 10001 张伟\nonline 10002 王芳\nonline 10003 李娜\n"),
-              std::string::npos) << state;
+              std::string::npos)
+        << state;
     EXPECT_NE(state.find("room 10001 周会 | 张伟\nmember 10001 10002\n"), std::string::npos)
         << state;
     std::filesystem::remove_all(directory);
@@ -245,13 +248,14 @@ TEST(ServerOverSockets, InvitationsRefusedAndAcceptedByAHostWithMembers) {
     ASSERT_TRUE(b->next().value_or("").starts_with("43/"));
     b->send(proto::acceptInvitationHandingOver(std::to_string(B), std::to_string(D), G(kLiu),
                                                std::to_string(A)));
-    EXPECT_EQ(b->take(4), (Commands{"281/" + id8(B), "281/" + id8(D), room276(D, kLiu, "M0"), "47"}));
+    EXPECT_EQ(b->take(4),
+              (Commands{"281/" + id8(B), "281/" + id8(D), room276(D, kLiu, "M0"), "47"}));
     EXPECT_EQ(d->next(), "275/" + id8(B));
-    EXPECT_EQ(a->take(3), (Commands{"45//" + id8(D) + "/" + name10(kLiu) + "/" + id8(B) + "/" +
-                                        name10(kWang),
-                                    "AA 12" + G(kWang) + G("加入会议"),
-                                    "87 1/" + id8(B) + "/      127.0.0.1/" + port8(b->mediaPort(0)) +
-                                        "/ 0/" + port8(b->mediaPort(8)) + "/    7100/    7200"}));
+    EXPECT_EQ(a->take(3),
+              (Commands{"45//" + id8(D) + "/" + name10(kLiu) + "/" + id8(B) + "/" + name10(kWang),
+                        "AA 12" + G(kWang) + G("加入会议"),
+                        "87 1/" + id8(B) + "/      127.0.0.1/" + port8(b->mediaPort(0)) + "/ 0/" +
+                            port8(b->mediaPort(8)) + "/    7100/    7200"}));
     EXPECT_EQ(c->drain(), (Commands{"281/" + id8(B), room276(D, kLiu, "M0")}));
     EXPECT_EQ(d->drain(), Commands{});
 }
@@ -353,8 +357,8 @@ TEST(ServerOverSockets, StoredMessagesReachTheirRecipient) {
     EXPECT_EQ(notices.substr(14, 10), name10(kZhang));
     const std::string time = notices.substr(34, 8);
     c.send(proto::requestStoredMessage(std::to_string(C), std::to_string(A), time));
-    EXPECT_EQ(c.next(), "65" + id8(A) + name10(kZhang) + notices.substr(24, 10) + time + "  6" +
-                            G("明天见"));
+    EXPECT_EQ(c.next(),
+              "65" + id8(A) + name10(kZhang) + notices.substr(24, 10) + time + "  6" + G("明天见"));
     c.send(proto::requestStoredMessage(std::to_string(C), std::to_string(A), time));
     EXPECT_EQ(c.next(), "66");
 
@@ -414,10 +418,10 @@ TEST(ServerOverSockets, AccountsAndStoredMessagesSurviveARestart) {
     const std::string database = std::string(directory) + "/server.db";
     {
         ServerProcess first({"--fast-hash"}, database);
-        EXPECT_EQ(ServerProcess::admin(database, {"--fast-hash", "add-user", "10009", "周杰"},
-                                       "s3cret\n")
-                      .exitCode,
-                  0);
+        EXPECT_EQ(
+            ServerProcess::admin(database, {"--fast-hash", "add-user", "10009", "周杰"}, "s3cret\n")
+                .exitCode,
+            0);
         ProtocolClient z(first.tcpPort());
         EXPECT_EQ(z.logIn(10009, "s3cret"), "11/" + name10("周杰") + "/ 0");
         ASSERT_EQ(ServerProcess::admin(database, {"--fast-hash", "add-user", "10010", "吴霞", "pw"})

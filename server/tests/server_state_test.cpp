@@ -62,8 +62,8 @@ class Bench {
         send(host, proto::createMeeting(kNames.at(host), name, "intro"));
     }
     void joinByApplication(UserId user, UserId host) {
-        send(user, proto::applyToJoin(std::to_string(host), std::to_string(user),
-                                      kNames.at(user), "hi"));
+        send(user,
+             proto::applyToJoin(std::to_string(host), std::to_string(user), kNames.at(user), "hi"));
         send(host, proto::acceptApplication(std::to_string(user), kNames.at(user)));
     }
     void invite(UserId host, UserId user) {
@@ -97,9 +97,9 @@ TEST_F(ServerStateTest, LoginAnswersAndPresence) {
         EXPECT_EQ(grouped(state.handle(98, wrong)), (Sent{{98, {"12"}}}));
     }
     // The online list holds everyone logged in, the asker too, in login order.
-    EXPECT_EQ(send(B, proto::requestOnlineUsers()),
-              (Sent{{B,
-                     {"21 3/   10001     Zhang6552/   10002      Wang6552/   10003        Li6552"}}}));
+    EXPECT_EQ(
+        send(B, proto::requestOnlineUsers()),
+        (Sent{{B, {"21 3/   10001     Zhang6552/   10002      Wang6552/   10003        Li6552"}}}));
     EXPECT_EQ(send(B, proto::requestRooms()), (Sent{{B, {"22 0"}}}));
     for (const auto& line : logs) EXPECT_EQ(line.find("pw1000"), std::string::npos) << line;
 }
@@ -109,9 +109,10 @@ TEST_F(ServerStateTest, ListsLongerThanOneBlockContinueAsSingleCommands) {
         store.addAccount({id, "u" + std::to_string(id), hashPassword("pw", HashCost::Fast)});
         state.open(id, "127.0.0.1");
         state.handle(id, proto::LoginRequest{static_cast<int32_t>(id), "pw", "", "v1.1"});
-        if (id <= 20100) state.handle(id, proto::parseClientCommand(
-                                              proto::createMeeting("x", "room" + std::to_string(id), "i").text)
-                                              .value());
+        if (id <= 20100)
+            state.handle(id, proto::parseClientCommand(
+                                 proto::createMeeting("x", "room" + std::to_string(id), "i").text)
+                                 .value());
     }
     const Sent users = grouped(state.handle(20150, proto::OnlineUsersRequest{1}));
     const auto& u = users.at(20150);
@@ -163,38 +164,54 @@ TEST(ServerState, JoiningTellsEachClientWhatItsReactionsNeed) {
         t.joinByApplication(D, B);
     };
     const JoinCase cases[] = {
-        {"application from no meeting", [](Bench&) {}, apply,
+        {"application from no meeting",
+         [](Bench&) {},
+         apply,
          {{B, {kBlankSuccessor}}, {A, {"283/   10002/      Wang", joined}}}},
-        {"application from another meeting's members", memberOfC, apply,
+        {"application from another meeting's members",
+         memberOfC,
+         apply,
          {{C, {"271/   10002"}}, {B, {kBlankSuccessor}}, {A, {"283/   10002/      Wang", joined}}}},
-        {"application of a host alone", hostAlone, apply,
-         {{C, {"281/   10002"}}, {D, {"281/   10002"}}, {B, {kBlankSuccessor}},
+        {"application of a host alone",
+         hostAlone,
+         apply,
+         {{C, {"281/   10002"}},
+          {D, {"281/   10002"}},
+          {B, {kBlankSuccessor}},
           {A, {"284/   10002/      Wang", joined}}}},
-        {"application of a host with members", hostWithD, apply,
+        {"application of a host with members",
+         hostWithD,
+         apply,
          {{D, {"275/   10002"}},
           {C, {"281/   10002", "276/   10004/       Liu/  2/M0"}},
           {B, {"31/   10004/       Liu"}},
           {A, {"285/   10004/       Liu/   10002/      Wang", joined}}}},
-        {"invitation accepted from no meeting (43)", [](Bench&) {},
+        {"invitation accepted from no meeting (43)",
+         [](Bench&) {},
          [](Bench& t) {
              t.invite(A, B);
              return t.send(B, proto::acceptInvitation("10001"));
          },
          {{B, {"47"}}, {A, {"41/   10002/      Wang", joined}}}},
-        {"invitation accepted by a member (61)", memberOfC,
+        {"invitation accepted by a member (61)",
+         memberOfC,
          [](Bench& t) {
              t.invite(A, B);
              return t.send(B, proto::acceptInvitationLeavingMeeting("10002", "10003", "10001"));
          },
          {{C, {"271/   10002"}}, {B, {"47"}}, {A, {"41/   10002/      Wang", joined}}}},
-        {"invitation accepted by a host alone (63)", hostAlone,
+        {"invitation accepted by a host alone (63)",
+         hostAlone,
          [](Bench& t) {
              t.invite(A, B);
              return t.send(B, proto::acceptInvitationEndingMeeting("10001"));
          },
-         {{C, {"281/   10002"}}, {D, {"281/   10002"}}, {B, {"47"}},
+         {{C, {"281/   10002"}},
+          {D, {"281/   10002"}},
+          {B, {"47"}},
           {A, {"41/   10002/      Wang", joined}}}},
-        {"invitation accepted by a host with members (62)", hostWithD,
+        {"invitation accepted by a host with members (62)",
+         hostWithD,
          [](Bench& t) {
              t.invite(A, B);
              return t.send(B, proto::acceptInvitationHandingOver("10002", "10004", "Liu", "10001"));
@@ -225,7 +242,8 @@ TEST(ServerState, LeavingAndGoingOfflineTellEachClientWhatItsReactionsNeed) {
         {"member leaves (17)",
          [](Bench& t) { return t.send(B, proto::leaveMeetingAsMember("10002", "10001")); },
          {{A, {"271/   10002"}}, {C, {"271/   10002"}}}},
-        {"host sends a member out (51)", [](Bench& t) { return t.send(A, proto::sendOut("10002")); },
+        {"host sends a member out (51)",
+         [](Bench& t) { return t.send(A, proto::sendOut("10002")); },
          {{B, {"51"}}, {A, {"271/   10002"}}, {C, {"271/   10002"}}}},
         {"host leaves, the candidate takes over (19)",
          [](Bench& t) {
@@ -237,7 +255,9 @@ TEST(ServerState, LeavingAndGoingOfflineTellEachClientWhatItsReactionsNeed) {
           {A, {"281/   10001", "276/   10003/        Li/  1/M"}},
           {D, {"281/   10001", "276/   10003/        Li/  1/M"}}}},
         {"host leaves naming someone who is not a member: the first member takes over",
-         [](Bench& t) { return t.send(A, proto::leaveMeetingHandingOver("10001", "10004", "Liu")); },
+         [](Bench& t) {
+             return t.send(A, proto::leaveMeetingHandingOver("10001", "10004", "Liu"));
+         },
          {{B, {"275/   10001"}},
           {C, {"272/   10002/      Wang/   10001"}},
           {A, {"281/   10001", "276/   10002/      Wang/  1/M"}},
@@ -311,8 +331,7 @@ TEST_F(ServerStateTest, ChatGoesToTheOtherMembersOrTheChosenOnesOnly) {
     joinByApplication(B, A);
     joinByApplication(C, A);
     EXPECT_EQ(send(B, proto::chatToMeeting("10001", G("大家好"))),
-              (Sent{{A, {"69 11Wang:" + G("大家好")}},
-                    {C, {"69 11Wang:" + G("大家好")}}}));
+              (Sent{{A, {"69 11Wang:" + G("大家好")}}, {C, {"69 11Wang:" + G("大家好")}}}));
     const std::vector<std::string> chosen{"10003", "10004", "10002"};
     EXPECT_EQ(send(B, proto::chatToMembers(chosen, "psst")),
               (Sent{{C, {"69 15Wang" + G("对你说:") + "psst"}}}));
@@ -332,13 +351,14 @@ TEST_F(ServerStateTest, StoredMessagesWaitForAnOfflineRecipient) {
     EXPECT_EQ(send(C, proto::login(10003, "pw10003", "")).at(C),
               (std::vector<std::string>{"11/        Li/ 2"}));
     const std::string notice = "/   10001     Zhang2024-05-0112:34:56 0";
-    EXPECT_EQ(send(C, proto::requestUnreadNotices()),
-              (Sent{{C, {"57 2/" + notice + notice}}}));
+    EXPECT_EQ(send(C, proto::requestUnreadNotices()), (Sent{{C, {"57 2/" + notice + notice}}}));
     EXPECT_EQ(send(C, proto::requestStoredMessage("10003", "10001", "12:34:56")),
               (Sent{{C, {"65   10001     Zhang2024-05-0112:34:56  6" + G("明天见")}}}));
-    EXPECT_EQ(send(C, proto::requestStoredMessage("10003", "10001", "12:34:56")).at(C).at(0).substr(0, 2),
-              "65");
-    EXPECT_EQ(send(C, proto::requestStoredMessage("10003", "10001", "12:34:56")), (Sent{{C, {"66"}}}));
+    EXPECT_EQ(
+        send(C, proto::requestStoredMessage("10003", "10001", "12:34:56")).at(C).at(0).substr(0, 2),
+        "65");
+    EXPECT_EQ(send(C, proto::requestStoredMessage("10003", "10001", "12:34:56")),
+              (Sent{{C, {"66"}}}));
     EXPECT_EQ(send(C, proto::requestUnreadNotices()), (Sent{{C, {"58"}}}));
     EXPECT_EQ(store.countMessages(C), 0);
 }
@@ -363,10 +383,12 @@ TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements
         send(B, proto::applyToJoin("10001", "10002", "Wang", "hi"));
         return send(A, proto::acceptApplication("10002", "Wang"));
     }();
-    const std::string aSeesB = "87 1/   10002/      127.0.0.1/     200/ 0/     208/    7100/    7200";
+    const std::string aSeesB =
+        "87 1/   10002/      127.0.0.1/     200/ 0/     208/    7100/    7200";
     EXPECT_EQ(joined.at(A).back(), aSeesB);
-    EXPECT_EQ(send(B, proto::requestMediaEndpoints("10001")),
-              (Sent{{B, {"87 1/   10001/      127.0.0.1/     100/ 0/     108/    7100/    7200"}}}));
+    EXPECT_EQ(
+        send(B, proto::requestMediaEndpoints("10001")),
+        (Sent{{B, {"87 1/   10001/      127.0.0.1/     100/ 0/     108/    7100/    7200"}}}));
 
     // C has not announced: the answers about him wait, and go out when he does.
     send(C, proto::applyToJoin("10001", "10003", "Li", "hi"));
@@ -374,12 +396,14 @@ TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements
     EXPECT_TRUE(state.hasWaits());
     // Someone else's address cannot announce for C.
     EXPECT_EQ(grouped(state.announce({"10003", 0}, "10.9.9.9", 1)), Sent{});
-    EXPECT_EQ(announceAll(C),
-              (Sent{{A, {"87 1/   10003/      127.0.0.1/     300/ 1/     308/    7100/    7200"}},
-                    {B, {"87 1/   10003/      127.0.0.1/     301/ 1/     309/    7100/    7200"}}}));
+    EXPECT_EQ(
+        announceAll(C),
+        (Sent{{A, {"87 1/   10003/      127.0.0.1/     300/ 1/     308/    7100/    7200"}},
+              {B, {"87 1/   10003/      127.0.0.1/     301/ 1/     309/    7100/    7200"}}}));
     EXPECT_EQ(send(C, proto::requestMediaEndpoints("10001")),
-              (Sent{{C, {"87 2/   10001/      127.0.0.1/     101/ 0/     109/    7100/    7200"
-                         "/   10002/      127.0.0.1/     201/ 1/     209/    7100/    7200"}}}));
+              (Sent{{C,
+                     {"87 2/   10001/      127.0.0.1/     101/ 0/     109/    7100/    7200"
+                      "/   10002/      127.0.0.1/     201/ 1/     209/    7100/    7200"}}}));
 
     // An answer still waiting when its time runs out goes with what is known.
     send(C, proto::leaveMeetingAsMember("10003", "10001"));
@@ -395,8 +419,9 @@ TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements
 
 TEST_F(ServerStateTest, CommandsOutOfPlaceChangeNothing) {
     state.open(50, "127.0.0.1");
-    for (const auto& command : {proto::requestOnlineUsers(), proto::createMeeting("x", "y", "z"),
-                                proto::leaveMessage("10001", "spam"), proto::requestUnreadNotices()}) {
+    for (const auto& command :
+         {proto::requestOnlineUsers(), proto::createMeeting("x", "y", "z"),
+          proto::leaveMessage("10001", "spam"), proto::requestUnreadNotices()}) {
         EXPECT_EQ(send(50, command), Sent{}) << command.text;
     }
     enter(A);

@@ -25,7 +25,7 @@ inline std::string G(std::string_view utf8) {
 }
 
 inline constexpr const char* kNames[] = {"张伟", "王芳", "李娜", "刘洋", "陈静",
-                              "杨帆", "赵磊", "黄敏", "周杰", "吴霞"};
+                                         "杨帆", "赵磊", "黄敏", "周杰", "吴霞"};
 inline constexpr UserId kFirst = 10001;
 
 template <typename Client>
@@ -38,7 +38,8 @@ std::unique_ptr<World> makeWorld(int accounts) {
             return std::make_unique<Client>(paddedId(id));
         }
     });
-    for (int k = 0; k < accounts; ++k) world->addAccount(kFirst + static_cast<UserId>(k), kNames[k % 10]);
+    for (int k = 0; k < accounts; ++k)
+        world->addAccount(kFirst + static_cast<UserId>(k), kNames[k % 10]);
     return world;
 }
 
@@ -85,11 +86,12 @@ struct Steps {
     // `u` applies to the room of `host`, who accepts or refuses.
     static S application(UserId u, UserId host, bool accept = true) {
         return {"apply and answer", [u, host, accept](World& w) {
-                    if (!w.act(u, [&](Client& c) { return c.apply(roomOf(c, host)); })) return false;
+                    if (!w.act(u, [&](Client& c) { return c.apply(roomOf(c, host)); }))
+                        return false;
                     const size_t pending = w.client<Client>(host).answerableApplications();
                     return pending > 0 && w.act(host, [&](Client& c) {
-                               return c.answerApplication(pending - 1, accept);
-                           });
+                        return c.answerApplication(pending - 1, accept);
+                    });
                 }};
     }
     // `host` invites `u`, who accepts (43, 61, 62 or 63 as his client decides).
@@ -100,8 +102,8 @@ struct Steps {
                     }
                     const size_t pending = w.client<Client>(u).answerableInvitations();
                     return pending > 0 && w.act(u, [&](Client& c) {
-                               return c.acceptInvitation(pending - 1, chosenMember);
-                           });
+                        return c.acceptInvitation(pending - 1, chosenMember);
+                    });
                 }};
     }
     static S candidate(UserId host, UserId member) {
@@ -112,7 +114,8 @@ struct Steps {
                 }};
     }
     static S leave(UserId u) {
-        return {"leave", [u](World& w) { return w.act(u, [](Client& c) { return c.leaveMeeting(); }); }};
+        return {"leave",
+                [u](World& w) { return w.act(u, [](Client& c) { return c.leaveMeeting(); }); }};
     }
     static S sendOut(UserId host, UserId member) {
         return {"send out", [host, member](World& w) {
@@ -140,34 +143,40 @@ template <typename Client>
 std::vector<Script<Client>> scripts() {
     using S = Steps<Client>;
     return {
-        {"create, apply, accept, refuse", 4,
+        {"create, apply, accept, refuse",
+         4,
          {S::login(A), S::login(B), S::login(C), S::login(D), S::create(A, "周会"),
           S::application(B, A), S::application(C, A, false), S::application(C, A)}},
-        {"apply from inside another meeting, as member, host alone and host with members", 6,
+        {"apply from inside another meeting, as member, host alone and host with members",
+         6,
          {S::login(A), S::login(B), S::login(C), S::login(D), S::login(E), S::login(F),
           S::create(A, "甲"), S::create(B, "乙"), S::application(C, A), S::application(C, B),
-          S::create(D, "丁"), S::application(D, B), S::application(E, A),
-          S::application(A, B)}},
-        {"invitation from no meeting, as member (61), as host alone (63)", 5,
+          S::create(D, "丁"), S::application(D, B), S::application(E, A), S::application(A, B)}},
+        {"invitation from no meeting, as member (61), as host alone (63)",
+         5,
          {S::login(A), S::login(B), S::login(C), S::login(D), S::login(E), S::create(A, "甲"),
           S::create(B, "乙"), S::invitation(C, A), S::invitation(C, B), S::create(D, "丁"),
           S::invitation(D, A)}},
-        {"invitation to a host with members: candidate set, choose-host dialog (62)", 6,
+        {"invitation to a host with members: candidate set, choose-host dialog (62)",
+         6,
          {S::login(A), S::login(B), S::login(C), S::login(D), S::login(E), S::login(F),
           S::create(A, "甲"), S::create(B, "乙"), S::application(C, B), S::application(D, B),
           S::candidate(B, D), S::invitation(B, A), S::create(E, "戊"), S::application(F, E),
           S::invitation(E, A, 1)}},
-        {"send out, leave as member, host alone, host with candidate", 4,
+        {"send out, leave as member, host alone, host with candidate",
+         4,
          {S::login(A), S::login(B), S::login(C), S::login(D), S::create(A, "甲"),
           S::application(B, A), S::application(C, A), S::sendOut(A, B), S::leave(C),
-          S::application(B, A), S::application(C, A), S::candidate(A, C), S::leave(A),
-          S::leave(B), S::leave(C)}},
-        {"a member, a host alone and a host with members disconnect", 5,
+          S::application(B, A), S::application(C, A), S::candidate(A, C), S::leave(A), S::leave(B),
+          S::leave(C)}},
+        {"a member, a host alone and a host with members disconnect",
+         5,
          {S::login(A), S::login(B), S::login(C), S::login(D), S::login(E), S::create(A, "甲"),
-          S::application(B, A), S::application(C, A), S::drop(B), S::create(D, "丁"),
-          S::drop(D), S::candidate(A, C), S::drop(A), S::login(B), S::login(D),
-          S::application(B, C), S::drop(C)}},
-        {"late comers see meetings built before their window", 4,
+          S::application(B, A), S::application(C, A), S::drop(B), S::create(D, "丁"), S::drop(D),
+          S::candidate(A, C), S::drop(A), S::login(B), S::login(D), S::application(B, C),
+          S::drop(C)}},
+        {"late comers see meetings built before their window",
+         4,
          {S::login(A), S::login(B), S::create(A, "甲"), S::application(B, A), S::login(C),
           S::application(C, A), S::login(D)}},
     };
@@ -281,7 +290,9 @@ void runRandomSequences(unsigned seeds, int steps) {
                 std::string trail;
                 for (const auto& line : history) trail += "  " + line + "\n";
                 ADD_FAILURE() << "seed " << seed << ", step " << step << ": " << mismatches.front()
-                              << "\n" << mismatches.size() << " mismatches after:\n" << trail;
+                              << "\n"
+                              << mismatches.size() << " mismatches after:\n"
+                              << trail;
                 break;
             }
         }

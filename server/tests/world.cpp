@@ -21,8 +21,9 @@ std::string paddedId(UserId id) {
 World::World(ClientFactory factory)
     : factory_(std::move(factory)),
       store_(":memory:"),
-      state_(store_, clock_, [this](const std::string& line) { log_.push_back(line); },
-             ServerState::Settings{}) {
+      state_(
+          store_, clock_, [this](const std::string& line) { log_.push_back(line); },
+          ServerState::Settings{}) {
     startPasswordHashing();
 }
 
@@ -89,7 +90,8 @@ void World::pump() {
                 // Through the server's own reader, one send as one read.
                 Deliveries out;
                 connection.input.feed(bytes, [&](const auto& request, std::string_view raw) {
-                    if (!request) throw std::logic_error("the server cannot read " + std::string(raw));
+                    if (!request)
+                        throw std::logic_error("the server cannot read " + std::string(raw));
                     const Deliveries answer = state_.handle(connection.session, *request);
                     out.insert(out.end(), answer.begin(), answer.end());
                     return true;
@@ -122,7 +124,8 @@ std::vector<std::string> World::mismatches() const {
     std::vector<std::string> out;
     const ServerSnapshot truth = state_.snapshot();
     std::vector<TableUser> onlineTruth;
-    for (const auto& user : truth.online) onlineTruth.push_back({std::to_string(user.id), trimmed(user.name)});
+    for (const auto& user : truth.online)
+        onlineTruth.push_back({std::to_string(user.id), trimmed(user.name)});
     std::multiset<std::string> roomsTruth;
     for (const auto& room : truth.rooms) {
         roomsTruth.insert(trimmed(room.name) + "|" + std::to_string(room.host) + "|" +
@@ -146,7 +149,8 @@ std::vector<std::string> World::mismatches() const {
             out.push_back(who + "online " + show(c.online) + "!= truth " + show(onlineTruth));
         }
         std::multiset<std::string> rooms;
-        for (const auto& room : c.rooms) rooms.insert(room.name + "|" + room.hostId + "|" + room.hostName);
+        for (const auto& room : c.rooms)
+            rooms.insert(room.name + "|" + room.hostId + "|" + room.hostName);
         if (rooms != roomsTruth) {
             std::string have, want;
             for (const auto& r : rooms) have += text::gbkToUtf8(r) + " ";
@@ -167,10 +171,12 @@ std::vector<std::string> World::mismatches() const {
         std::vector<TableUser> membersTruth;
         if (meeting != nullptr) {
             if (c.hostId != std::to_string(meeting->host)) {
-                out.push_back(who + "host " + c.hostId + " != truth " + std::to_string(meeting->host));
+                out.push_back(who + "host " + c.hostId + " != truth " +
+                              std::to_string(meeting->host));
             }
             membersTruth.push_back({std::to_string(meeting->host), trimmed(meeting->hostName)});
-            for (UserId m : meeting->members) membersTruth.push_back({std::to_string(m), nameOf(m)});
+            for (UserId m : meeting->members)
+                membersTruth.push_back({std::to_string(m), nameOf(m)});
         }
         if (c.members != membersTruth) {
             out.push_back(who + "members " + show(c.members) + "!= truth " + show(membersTruth));

@@ -26,7 +26,7 @@ struct ClientTables {
     std::string hostId;
     std::vector<TableUser> online;
     std::vector<TableRoom> rooms;
-    std::vector<TableUser> members;  // as shown: the host first, then table order
+    std::vector<TableUser> members;            // as shown: the host first, then table order
     std::map<std::string, TableWiring> wired;  // by ID
     std::vector<std::string> drops;  // commands the client could not act on, where it tells
 };

@@ -47,8 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at < size) {
         const uint8_t operation = data[at++];
         switch (operation % 8) {
-            case 0: endpoint.tick(); break;
-            case 1: endpoint.setMute((operation & 0x80) != 0, w.codecs); break;
+            case 0:
+                endpoint.tick();
+                break;
+            case 1:
+                endpoint.setMute((operation & 0x80) != 0, w.codecs);
+                break;
             case 2: {
                 std::vector<int16_t> buffer(320);
                 w.playback.fillBuffer(buffer);

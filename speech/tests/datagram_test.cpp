@@ -50,7 +50,8 @@ TEST(SpeechDatagram, OnlyTheVersionAndPayloadTypeBitsAreExamined) {
         {"payload type 19", header(0x02, 0x26, 40), false, 0},
         {"header only", header(0x02, 0x24, 0), true, 0},
         {"odd payload", header(0x02, 0x24, 39), true, 39},
-        {"short", std::vector<uint8_t>{0x02, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+        {"short", std::vector<uint8_t>{0x02, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false,
+         0},
         {"empty", {}, false, 0},
     };
     for (const auto& c : cases) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "platform/audio/wav_format.h"
+#include "platform/process/child_process.h"
 #include "platform/testing/speech_quality.h"
 #include "speech/codec_loader.h"
-#include "platform/process/child_process.h"
 #include "speech/tests/test_support.h"
 #include "speech/voice_detector.h"
 
@@ -39,18 +39,15 @@ Call runCall(const std::vector<int16_t>& speech, const fs::path& dir) {
     const double seconds = speech.size() / 8000.0 + 1.5;
     const std::string run = std::to_string(seconds);
 
-    ChildProcess b(testing::speechPeer({"--id", "20002", "--peer-id", "10001", "--peer-port",
-                                        std::to_string(socketA.port()), "--socket",
-                                        std::to_string(socketB.fd()), "--seconds",
-                                        std::to_string(seconds + 1)},
-                                       {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath},
-                                       socketB.fd()));
+    ChildProcess b(testing::speechPeer(
+        {"--id", "20002", "--peer-id", "10001", "--peer-port", std::to_string(socketA.port()),
+         "--socket", std::to_string(socketB.fd()), "--seconds", std::to_string(seconds + 1)},
+        {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath}, socketB.fd()));
     EXPECT_TRUE(b.readLineStartingWith("ready", 30s));
-    ChildProcess a(testing::speechPeer({"--id", "10001", "--peer-id", "20002", "--peer-port",
-                                        std::to_string(socketB.port()), "--socket",
-                                        std::to_string(socketA.fd()), "--seconds", run},
-                                       {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"},
-                                       socketA.fd()));
+    ChildProcess a(testing::speechPeer(
+        {"--id", "10001", "--peer-id", "20002", "--peer-port", std::to_string(socketB.port()),
+         "--socket", std::to_string(socketA.fd()), "--seconds", run},
+        {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"}, socketA.fd()));
     EXPECT_EQ(a.wait(std::chrono::seconds(static_cast<int>(seconds) + 60)), 0);
     EXPECT_EQ(b.wait(60s), 0);
 
@@ -96,7 +93,8 @@ TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt)
         decodedBlocks.push_back(std::move(*decoded));
     }
     ASSERT_GT(sentBlocks.size(), 50u);
-    ASSERT_LT(sentBlocks.size(), call.microphone.size() / kBlock) << "the detector held nothing back";
+    ASSERT_LT(sentBlocks.size(), call.microphone.size() / kBlock)
+        << "the detector held nothing back";
 
     // Every output buffer of B carries at most one block: find each decoded block, in order,
     // and put it back at its place on the microphone's time line.
@@ -104,9 +102,11 @@ TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt)
     size_t next = 0, found = 0, firstAt = 0;
     for (size_t k = 0; k < decodedBlocks.size(); ++k) {
         for (size_t j = next; j + kBlock <= call.speaker.size(); j += kBlock) {
-            if (std::equal(decodedBlocks[k].begin(), decodedBlocks[k].end(), call.speaker.begin() + static_cast<long>(j))) {
+            if (std::equal(decodedBlocks[k].begin(), decodedBlocks[k].end(),
+                           call.speaker.begin() + static_cast<long>(j))) {
                 if (found++ == 0) firstAt = j;
-                std::copy(decodedBlocks[k].begin(), decodedBlocks[k].end(), aligned.begin() + static_cast<long>(sentBlocks[k]));
+                std::copy(decodedBlocks[k].begin(), decodedBlocks[k].end(),
+                          aligned.begin() + static_cast<long>(sentBlocks[k]));
                 next = j + kBlock;
                 break;
             }

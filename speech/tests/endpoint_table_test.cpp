@@ -55,9 +55,9 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 class EndpointTableTest : public ::testing::Test {
-protected:
-    explicit EndpointTableTest(std::initializer_list<int> copies = {1, 2, 3, 4, 5, 6, 7, 8, 9,
-                                                                    10, 11, 12, 13, 14, 15, 16})
+  protected:
+    explicit EndpointTableTest(std::initializer_list<int> copies = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                                                    11, 12, 13, 14, 15, 16})
         : copies_(copies), codecs_(copies_.directory()), playback_(devices_.outputOpener()) {
         playback_.open(0);
     }
@@ -129,7 +129,7 @@ TEST_F(EndpointTableTest, DecodersTakeTheLowestFreeSeatThroughAddRemoveAndMute) 
 }
 
 class MissingSecondCopy : public EndpointTableTest {
-protected:
+  protected:
     MissingSecondCopy() : EndpointTableTest({1, 3, 4}) {}
 };
 
@@ -173,8 +173,10 @@ TEST_F(EndpointTableTest, TheLentSocketGetsSmallBuffersAndTypeOfService) {
     const int defaultReceive = option(m.lent.fd(), SOL_SOCKET, SO_RCVBUF);
     ASSERT_TRUE(add(m));
     // The kernel doubles and rounds what it is given; compare with a socket given 2080 directly.
-    EXPECT_EQ(option(m.lent.fd(), SOL_SOCKET, SO_SNDBUF), option(reference.fd(), SOL_SOCKET, SO_SNDBUF));
-    EXPECT_EQ(option(m.lent.fd(), SOL_SOCKET, SO_RCVBUF), option(reference.fd(), SOL_SOCKET, SO_RCVBUF));
+    EXPECT_EQ(option(m.lent.fd(), SOL_SOCKET, SO_SNDBUF),
+              option(reference.fd(), SOL_SOCKET, SO_SNDBUF));
+    EXPECT_EQ(option(m.lent.fd(), SOL_SOCKET, SO_RCVBUF),
+              option(reference.fd(), SOL_SOCKET, SO_RCVBUF));
     EXPECT_LT(option(m.lent.fd(), SOL_SOCKET, SO_RCVBUF), defaultReceive);
     EXPECT_EQ(option(m.lent.fd(), IPPROTO_IP, IP_TOS), 0xF0);
 }
@@ -227,7 +229,8 @@ TEST_F(EndpointTableTest, AMutedMemberIsNotPlayedButStillPostsLevelZero) {
     Member m{20};
     ASSERT_TRUE(add(m, window.handle()));
     table_.mute(20, true);
-    for (uint32_t ts = 100; ts < 300; ts += 40) m.remote.sendTo(m.lent.port(), speechFrom(20, ts, 900));
+    for (uint32_t ts = 100; ts < 300; ts += 40)
+        m.remote.sendTo(m.lent.port(), speechFrom(20, ts, 900));
     ASSERT_TRUE(window.waitFor([](const RecordingWindow& w) { return w.postCount() >= 3; }, 10s));
     EXPECT_EQ(playback_.queue(0).size(), 0u);
     for (const PostCall& p : window.posts()) EXPECT_EQ(p.wparam, 0u);

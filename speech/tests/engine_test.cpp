@@ -58,13 +58,12 @@ std::vector<uint8_t> speechFrom(uint32_t sourceId, uint32_t timestampMs, int16_t
 }
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest()
         : copies_(CodecCopies::all16()),
-          engine_(EngineOptions{copies_.directory(), devices_.inputOpener(),
-                                devices_.outputOpener(),
-                                CaptureSources{[this] { return nowMs_.load(); },
-                                               [] { return uint16_t{65534}; }}}) {}
+          engine_(EngineOptions{
+              copies_.directory(), devices_.inputOpener(), devices_.outputOpener(),
+              CaptureSources{[this] { return nowMs_.load(); }, [] { return uint16_t{65534}; }}}) {}
 
     bool add(Member& m, JovWindow* window = nullptr) {
         return engine_.endpoints().add(m.key, testing::loopbackAddress(), m.remote.port(),
@@ -264,10 +263,18 @@ TEST_F(EngineTest, TheTableChangesWhileDatagramsFlow) {
         auto& table = engine_.endpoints();
         switch (round % 6) {
             case 0:
-            case 1: add(m); break;
-            case 2: table.remove(m.key); break;
-            case 3: table.mute(m.key, round % 12 == 3); break;
-            case 4: table.pause(m.key, round % 12 == 4); break;
+            case 1:
+                add(m);
+                break;
+            case 2:
+                table.remove(m.key);
+                break;
+            case 3:
+                table.mute(m.key, round % 12 == 3);
+                break;
+            case 4:
+                table.pause(m.key, round % 12 == 4);
+                break;
             default:
                 if (round % 30 == 5) table.removeAll();
         }
@@ -278,7 +285,8 @@ TEST_F(EngineTest, TheTableChangesWhileDatagramsFlow) {
     speaker.join();
     engine_.endpoints().removeAll();
     // Every decoder's seat came back; only the encoder's is taken.
-    for (int s = 1; s < CodecSlotTable::kSlotCount; ++s) EXPECT_TRUE(engine_.codecs().isFree(s)) << s;
+    for (int s = 1; s < CodecSlotTable::kSlotCount; ++s)
+        EXPECT_TRUE(engine_.codecs().isFree(s)) << s;
 }
 
 }  // namespace

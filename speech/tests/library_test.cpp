@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,7 +25,7 @@ size_t threadCount() {
 }
 
 class Library {
-public:
+  public:
     Library() : handle_(::dlopen(JOV_WVSPEECH, RTLD_NOW | RTLD_LOCAL)) {}
     ~Library() {
         if (handle_) ::dlclose(handle_);
@@ -40,16 +40,16 @@ public:
         handle_ = nullptr;
     }
 
-private:
+  private:
     void* handle_;
 };
 
 TEST(SpeechLibrary, ExportsTheTwelveEntriesByTheirNames) {
     Library library;
     ASSERT_TRUE(library.loaded()) << ::dlerror();
-    for (const char* name : {"OpenSpk", "CloseSpk", "MuteSpk", "OpenMic", "CloseMic", "MuteMic",
-                             "AddEndPoint", "RemoveEnPoint", "MoveAllEndPoint", "Pause", "Mute",
-                             "WvSpeech_SetLogHandler"}) {
+    for (const char* name :
+         {"OpenSpk", "CloseSpk", "MuteSpk", "OpenMic", "CloseMic", "MuteMic", "AddEndPoint",
+          "RemoveEnPoint", "MoveAllEndPoint", "Pause", "Mute", "WvSpeech_SetLogHandler"}) {
         EXPECT_NE(library.entry<void>(name), nullptr) << name;
     }
     EXPECT_EQ(library.entry<void>("RemoveEndPoint"), nullptr);
@@ -60,8 +60,8 @@ TEST(SpeechLibrary, ExportsTheTwelveEntriesByTheirNames) {
 // No C++ exception can leave the library: every entry is noexcept for a C++ host.
 static_assert(noexcept(OpenSpk(0)) && noexcept(CloseSpk()) && noexcept(MuteSpk(0)));
 static_assert(noexcept(OpenMic(0, 0, nullptr)) && noexcept(CloseMic()) && noexcept(MuteMic(0)));
-static_assert(noexcept(AddEndPoint(0, 0, 0, 0, nullptr)) && noexcept(RemoveEnPoint(0)) &&
-              noexcept(MoveAllEndPoint()) && noexcept(Pause(0, 0)) && noexcept(Mute(0, 0)));
+static_assert(noexcept(AddEndPoint(0, 0, 0, 0, nullptr)) && noexcept(RemoveEnPoint(0)) && noexcept(
+    MoveAllEndPoint()) && noexcept(Pause(0, 0)) && noexcept(Mute(0, 0)));
 static_assert(noexcept(WvSpeech_SetLogHandler(nullptr, nullptr)));
 
 TEST(SpeechLibrary, UnloadingWithDevicesOpenAndMembersPresentStopsEverything) {
@@ -74,16 +74,19 @@ TEST(SpeechLibrary, UnloadingWithDevicesOpenAndMembersPresentStopsEverything) {
         ASSERT_TRUE(library.loaded()) << ::dlerror();
         auto openSpk = library.entry<int(unsigned)>("OpenSpk");
         auto openMic = library.entry<int(unsigned, uint32_t, JovWindow*)>("OpenMic");
-        auto addEndPoint = library.entry<int(uint32_t, uint32_t, unsigned, unsigned, JovWindow*)>("AddEndPoint");
+        auto addEndPoint =
+            library.entry<int(uint32_t, uint32_t, unsigned, unsigned, JovWindow*)>("AddEndPoint");
         auto removeEnPoint = library.entry<int(uint32_t)>("RemoveEnPoint");
         EXPECT_EQ(openSpk(0), 1);
         EXPECT_EQ(openSpk(0), 0);
         EXPECT_EQ(openMic(0, 10003, nullptr), 1);
         for (uint32_t k = 0; k < 3; ++k) {
             EXPECT_EQ(addEndPoint(20000 + k, testing::loopbackAddress(), 6100 + k,
-                                  static_cast<unsigned>(sockets[k].fd()), nullptr), 1);
+                                  static_cast<unsigned>(sockets[k].fd()), nullptr),
+                      1);
         }
-        EXPECT_EQ(addEndPoint(20001, testing::loopbackAddress(), 6100, sockets[0].fd(), nullptr), 0);
+        EXPECT_EQ(addEndPoint(20001, testing::loopbackAddress(), 6100, sockets[0].fd(), nullptr),
+                  0);
         EXPECT_EQ(removeEnPoint(99), 0);
         EXPECT_GE(threadCount(), before + 5);  // microphone, speaker, three receive threads
         library.unload();

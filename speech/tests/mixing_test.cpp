@@ -13,10 +13,10 @@ TEST(Mixing, SaturatesToTheBoundsOfEachForm) {
         int16_t sum;
     };
     const Case cases[] = {
-        {30000, 10000, Saturation::Packed, 32767},   {30000, 10000, Saturation::Plain, 32767},
+        {30000, 10000, Saturation::Packed, 32767},    {30000, 10000, Saturation::Plain, 32767},
         {-30000, -10000, Saturation::Packed, -32768}, {-30000, -10000, Saturation::Plain, -32767},
-        {-32768, 0, Saturation::Packed, -32768},     {-32768, 0, Saturation::Plain, -32767},
-        {100, -350, Saturation::Packed, -250},       {100, -350, Saturation::Plain, -250},
+        {-32768, 0, Saturation::Packed, -32768},      {-32768, 0, Saturation::Plain, -32767},
+        {100, -350, Saturation::Packed, -250},        {100, -350, Saturation::Plain, -250},
     };
     for (const auto& c : cases) {
         // 11 samples: the packed form takes eight at a time and the rest one by one.

@@ -37,7 +37,8 @@ TEST(ReceiveOrder, PlaysEachDatagramOnceInOrderOrDropsTheOneThatCameTooLate) {
             std::vector<uint32_t> got;
             if (played) {
                 got.push_back(played->timestampMs);
-                EXPECT_EQ(played->payload, std::vector<uint8_t>(40, static_cast<uint8_t>(played->timestampMs)));
+                EXPECT_EQ(played->payload,
+                          std::vector<uint8_t>(40, static_cast<uint8_t>(played->timestampMs)));
             }
             EXPECT_EQ(got, c.playedAfterEach[i]) << c.name << ", event " << i;
         }

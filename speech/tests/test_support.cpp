@@ -37,11 +37,14 @@ CodecCopies::~CodecCopies() {
 }
 
 void CodecCopies::add(int number) const {
-    fs::copy_file(JOV_TEST_CODEC, fs::path(directory_) / ("WvCodec_" + std::to_string(number) + ".so"),
+    fs::copy_file(JOV_TEST_CODEC,
+                  fs::path(directory_) / ("WvCodec_" + std::to_string(number) + ".so"),
                   fs::copy_options::overwrite_existing);
 }
 
-uint32_t loopbackAddress() { return htonl(INADDR_LOOPBACK); }
+uint32_t loopbackAddress() {
+    return htonl(INADDR_LOOPBACK);
+}
 
 LoopbackSocket::LoopbackSocket() {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -56,7 +59,9 @@ LoopbackSocket::LoopbackSocket() {
     port_ = ntohs(address.sin_port);
 }
 
-LoopbackSocket::~LoopbackSocket() { ::close(fd_); }
+LoopbackSocket::~LoopbackSocket() {
+    ::close(fd_);
+}
 
 void LoopbackSocket::sendTo(uint16_t port, std::span<const uint8_t> bytes) const {
     sockaddr_in to{};
@@ -66,7 +71,8 @@ void LoopbackSocket::sendTo(uint16_t port, std::span<const uint8_t> bytes) const
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-std::optional<std::vector<uint8_t>> LoopbackSocket::receive(std::chrono::milliseconds timeout) const {
+std::optional<std::vector<uint8_t>> LoopbackSocket::receive(
+    std::chrono::milliseconds timeout) const {
     pollfd watch{fd_, POLLIN, 0};
     if (::poll(&watch, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
     std::vector<uint8_t> bytes(2048);
@@ -149,7 +155,8 @@ std::vector<int16_t> syntheticSpeech(double seconds) {
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = i / 8000.0;
         const double cycle = std::fmod(t, 2.7);  // 1.2 s of three syllables, 1.5 s of pause
-        const double envelope = cycle < 1.2 ? std::pow(std::sin(M_PI * std::fmod(cycle, 0.4) / 0.4), 2) : 0;
+        const double envelope =
+            cycle < 1.2 ? std::pow(std::sin(M_PI * std::fmod(cycle, 0.4) / 0.4), 2) : 0;
         const double pitch = 110 + 40 * std::sin(2 * M_PI * 0.7 * t);
         phase += pitch / 8000;
         const double pulse = phase >= 1 ? (phase -= 1, 1.0) : 0.0;
@@ -162,8 +169,10 @@ std::vector<int16_t> syntheticSpeech(double seconds) {
         };
         const double f1 = 500 + 250 * std::sin(2 * M_PI * 1.3 * t);
         const double f2 = 1500 + 600 * std::sin(2 * M_PI * 0.9 * t + 1);
-        const double v = resonate(pulse, y1, y2, f1, 0.97) + 0.6 * resonate(pulse, z1, z2, f2, 0.95);
-        out[i] = static_cast<int16_t>(std::clamp(2500 * envelope * v + breath(random), -32767.0, 32767.0));
+        const double v =
+            resonate(pulse, y1, y2, f1, 0.97) + 0.6 * resonate(pulse, z1, z2, f2, 0.95);
+        out[i] = static_cast<int16_t>(
+            std::clamp(2500 * envelope * v + breath(random), -32767.0, 32767.0));
     }
     return out;
 }

@@ -23,7 +23,7 @@ namespace jov::speech::testing {
 
 // A temporary directory holding WvCodec_<n>.so copies of the stand-in codec.
 class CodecCopies {
-public:
+  public:
     explicit CodecCopies(std::initializer_list<int> numbers);
     static CodecCopies all16();
     ~CodecCopies();
@@ -33,13 +33,13 @@ public:
     void add(int number) const;
     const std::string& directory() const { return directory_; }
 
-private:
+  private:
     std::string directory_;
 };
 
 // A UDP socket on 127.0.0.1 with an ephemeral port.
 class LoopbackSocket {
-public:
+  public:
     LoopbackSocket();
     ~LoopbackSocket();
     LoopbackSocket(const LoopbackSocket&) = delete;
@@ -52,7 +52,7 @@ public:
     // Every datagram that arrives within the time-out.
     std::vector<std::vector<uint8_t>> drain(std::chrono::milliseconds quiet) const;
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };
@@ -61,7 +61,7 @@ uint32_t loopbackAddress();  // 127.0.0.1 in network byte order
 
 // Audio device openers that run nothing: the test calls the captured callbacks itself.
 class ManualDevices {
-public:
+  public:
     InputOpener inputOpener();
     OutputOpener outputOpener();
     void fillInput(std::span<const int16_t> samples);
@@ -69,7 +69,7 @@ public:
     bool inputOpen();
     bool outputOpen();
 
-private:
+  private:
     std::mutex mutex_;
     audio::InputCallback input_;
     audio::OutputCallback output_;

@@ -55,7 +55,7 @@ double cpuSeconds() {
 
 int latency(double seconds) {
     constexpr double kInterval = 0.41;  // not a multiple of 40 ms: clicks fall anywhere in a buffer
-    constexpr size_t kClick = 160;  // 20 ms of 1 kHz
+    constexpr size_t kClick = 160;      // 20 ms of 1 kHz
     std::vector<int16_t> mic(static_cast<size_t>(seconds * 8000), 0);
     std::vector<size_t> clicks;
     for (double t = 0.2; t + 0.05 < seconds; t += kInterval) {
@@ -63,12 +63,15 @@ int latency(double seconds) {
         clicks.push_back(at);
         for (size_t i = 0; i < kClick; ++i) {
             const double window = std::sin(M_PI * i / kClick);
-            mic[at + i] = static_cast<int16_t>(16000 * window * std::sin(2 * M_PI * 1000 * i / 8000.0));
+            mic[at + i] =
+                static_cast<int16_t>(16000 * window * std::sin(2 * M_PI * 1000 * i / 8000.0));
         }
     }
-    const fs::path dir = fs::temp_directory_path() / ("jov_speech_bench_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("jov_speech_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string micPath = (dir / "clicks.wav").string(), speakerPath = (dir / "heard.wav").string();
+    const std::string micPath = (dir / "clicks.wav").string(),
+                      speakerPath = (dir / "heard.wav").string();
     std::string error;
     if (!jov::audio::writeWavFile(micPath, {1, 8000, 16}, mic, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -128,9 +131,10 @@ int latency(double seconds) {
         return 1;
     }
     std::sort(delays.begin(), delays.end());
-    std::printf("mouth-to-ear over loopback: %zu of %zu clicks heard; delay min %.1f ms, median %.1f ms, "
-                "max %.1f ms\n", delays.size(), clicks.size(), delays.front(), delays[delays.size() / 2],
-                delays.back());
+    std::printf(
+        "mouth-to-ear over loopback: %zu of %zu clicks heard; delay min %.1f ms, median %.1f ms, "
+        "max %.1f ms\n",
+        delays.size(), clicks.size(), delays.front(), delays[delays.size() / 2], delays.back());
     return 0;
 }
 
@@ -176,8 +180,9 @@ int cpu(int members, double seconds) {
             if (due - start > std::chrono::duration<double>(seconds + 1.0)) ::_exit(0);
             std::this_thread::sleep_until(due);
             for (int i = 0; i < members; ++i) {
-                const auto d = buildSpeechDatagram({static_cast<uint16_t>(n), 40 * n, static_cast<uint32_t>(100 + i)},
-                                                   payloads[n % payloads.size()]);
+                const auto d = buildSpeechDatagram(
+                    {static_cast<uint16_t>(n), 40 * n, static_cast<uint32_t>(100 + i)},
+                    payloads[n % payloads.size()]);
                 remote[static_cast<size_t>(i)]->sendTo(lent[static_cast<size_t>(i)]->port(), d);
             }
         }
@@ -189,12 +194,14 @@ int cpu(int members, double seconds) {
         return 1;
     }
     auto openSpk = reinterpret_cast<int (*)(unsigned)>(::dlsym(engine, "OpenSpk"));
-    auto addEndPoint = reinterpret_cast<int (*)(uint32_t, uint32_t, unsigned, unsigned, JovWindow*)>(
-        ::dlsym(engine, "AddEndPoint"));
+    auto addEndPoint =
+        reinterpret_cast<int (*)(uint32_t, uint32_t, unsigned, unsigned, JovWindow*)>(
+            ::dlsym(engine, "AddEndPoint"));
     JovWindow window{nullptr, nullptr, &countLevels};
     openSpk(0);
     for (int i = 0; i < members; ++i) {
-        addEndPoint(static_cast<uint32_t>(100 + i), htonl(INADDR_LOOPBACK), remote[static_cast<size_t>(i)]->port(),
+        addEndPoint(static_cast<uint32_t>(100 + i), htonl(INADDR_LOOPBACK),
+                    remote[static_cast<size_t>(i)]->port(),
                     static_cast<unsigned>(lent[static_cast<size_t>(i)]->fd()), &window);
     }
     std::this_thread::sleep_for(300ms);
@@ -203,14 +210,16 @@ int cpu(int members, double seconds) {
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpuUsed = cpuSeconds() - cpuBefore;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const long blocks = decodedBlocks - blocksBefore;
     ::waitpid(talkers, nullptr, 0);
     ::dlclose(engine);
-    std::printf("receiving side, %d talking member(s): %.2f%% of one core (%.3f ms CPU per second); "
-                "%ld blocks decoded (%.1f per member per second); %.3f%% per member\n",
-                members, 100 * cpuUsed / wall, 1000 * cpuUsed / wall, blocks,
-                members ? blocks / wall / members : 0.0, members ? 100 * cpuUsed / wall / members : 0.0);
+    std::printf(
+        "receiving side, %d talking member(s): %.2f%% of one core (%.3f ms CPU per second); "
+        "%ld blocks decoded (%.1f per member per second); %.3f%% per member\n",
+        members, 100 * cpuUsed / wall, 1000 * cpuUsed / wall, blocks,
+        members ? blocks / wall / members : 0.0, members ? 100 * cpuUsed / wall / members : 0.0);
     return 0;
 }
 
@@ -223,6 +232,7 @@ int main(int argc, char** argv) {
         return cpu(static_cast<int>(optionValue(argc, argv, "--members", 1)),
                    optionValue(argc, argv, "--seconds", 10));
     }
-    std::fprintf(stderr, "usage: speech_bench latency [--seconds S] | cpu [--members N] [--seconds S]\n");
+    std::fprintf(stderr,
+                 "usage: speech_bench latency [--seconds S] | cpu [--members N] [--seconds S]\n");
     return 2;
 }

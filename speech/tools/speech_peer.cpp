@@ -47,13 +47,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const char* value = argv[i + 1];
-        if (option == "--id") id = std::strtol(value, nullptr, 10);
-        else if (option == "--peer-id") peerId = std::strtol(value, nullptr, 10);
-        else if (option == "--peer-port") peerPort = std::strtol(value, nullptr, 10);
-        else if (option == "--socket") socketFd = std::strtol(value, nullptr, 10);
-        else if (option == "--port") port = std::strtol(value, nullptr, 10);
-        else if (option == "--seconds") seconds = std::strtod(value, nullptr);
-        else usage(("unknown option " + option).c_str());
+        if (option == "--id")
+            id = std::strtol(value, nullptr, 10);
+        else if (option == "--peer-id")
+            peerId = std::strtol(value, nullptr, 10);
+        else if (option == "--peer-port")
+            peerPort = std::strtol(value, nullptr, 10);
+        else if (option == "--socket")
+            socketFd = std::strtol(value, nullptr, 10);
+        else if (option == "--port")
+            port = std::strtol(value, nullptr, 10);
+        else if (option == "--seconds")
+            seconds = std::strtod(value, nullptr);
+        else
+            usage(("unknown option " + option).c_str());
     }
     if (id < 0 || peerId < 0 || peerPort <= 0 || peerPort > 65535) usage("missing arguments");
     if (socketFd < 0) {
@@ -63,7 +70,8 @@ int main(int argc, char** argv) {
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(static_cast<uint16_t>(port));
-        if (::bind(static_cast<int>(socketFd), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (::bind(static_cast<int>(socketFd), reinterpret_cast<sockaddr*>(&address),
+                   sizeof address) != 0) {
             std::perror("speech_peer: bind");
             return 1;
         }
@@ -77,7 +85,8 @@ int main(int argc, char** argv) {
     const int64_t speakerBefore = monotonicNs();
     if (!OpenSpk(0)) return 1;
     const int64_t speakerAfter = monotonicNs();
-    std::printf("speaker-start-ns %lld\nready\n", static_cast<long long>((speakerBefore + speakerAfter) / 2));
+    std::printf("speaker-start-ns %lld\nready\n",
+                static_cast<long long>((speakerBefore + speakerAfter) / 2));
     std::fflush(stdout);
 
     const int64_t micBefore = monotonicNs();

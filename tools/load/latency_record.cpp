@@ -10,7 +10,8 @@ double LatencyRecord::percentile(double fraction) const {
     if (samples_.empty()) return 0;
     std::sort(samples_.begin(), samples_.end());
     const double rank = std::ceil(fraction * static_cast<double>(samples_.size()));
-    const size_t index = static_cast<size_t>(std::clamp(rank, 1.0, static_cast<double>(samples_.size()))) - 1;
+    const size_t index =
+        static_cast<size_t>(std::clamp(rank, 1.0, static_cast<double>(samples_.size()))) - 1;
     return samples_[index];
 }
 

@@ -130,9 +130,14 @@ int main(int argc, char** argv) {
         const std::string db = directory + "/server.db";
         try {
             ChildOptions seeding;
-            seeding.arguments = {serverProgram, "--db", db, "seed-load-users",
-                                 std::to_string(settings.users), "--first-id",
-                                 std::to_string(settings.firstId), "--password",
+            seeding.arguments = {serverProgram,
+                                 "--db",
+                                 db,
+                                 "seed-load-users",
+                                 std::to_string(settings.users),
+                                 "--first-id",
+                                 std::to_string(settings.firstId),
+                                 "--password",
                                  settings.password};
             seeding.output = Output::parentStream();
             seeding.error = Output::nowhere();
@@ -145,8 +150,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             ChildOptions serving;
-            serving.arguments = {serverProgram, "--db", db, "--listen", "127.0.0.1",
-                                 "--tcp-port", "0", "--udp-port", "0"};
+            serving.arguments = {serverProgram, "--db", db,           "--listen", "127.0.0.1",
+                                 "--tcp-port",  "0",    "--udp-port", "0"};
             serving.error = Output::file(serverLog, true);
             server.emplace(std::move(serving));
         } catch (const std::runtime_error& error) {
@@ -166,9 +171,8 @@ int main(int argc, char** argv) {
         serverPid = server->pid();
     }
 
-    std::printf("jov-load: %d users in meetings of %d, chat every %d ms for %d s\n",
-                settings.users, settings.meetingSize, settings.chatIntervalMs,
-                settings.chatSeconds);
+    std::printf("jov-load: %d users in meetings of %d, chat every %d ms for %d s\n", settings.users,
+                settings.meetingSize, settings.chatIntervalMs, settings.chatSeconds);
     std::map<std::string, ProcessUsage> usageAt;
     std::map<std::string, std::chrono::steady_clock::time_point> timeAt;
     std::vector<std::string> phases;
@@ -190,10 +194,11 @@ int main(int argc, char** argv) {
     printLatency("member list (24 -> 24)", report.memberList);
     const long lostChats = report.chatsExpected - report.chatsReceived;
     const long lostLists = report.memberListsSent - report.memberListsAnswered;
-    std::printf("commands: %ld chat lines sent, %ld deliveries expected, %ld lost, %ld duplicated; "
-                "%ld member lists asked, %ld unanswered\n",
-                report.chatsSent, report.chatsExpected, lostChats, report.chatDuplicates,
-                report.memberListsSent, lostLists);
+    std::printf(
+        "commands: %ld chat lines sent, %ld deliveries expected, %ld lost, %ld duplicated; "
+        "%ld member lists asked, %ld unanswered\n",
+        report.chatsSent, report.chatsExpected, lostChats, report.chatDuplicates,
+        report.memberListsSent, lostLists);
     std::printf("errors: %ld refusals, %ld unreadable, %ld links closed by the server\n",
                 report.refusals, report.protocolErrors, report.closedByServer);
     if (const auto own = readProcessUsage(getpid())) {

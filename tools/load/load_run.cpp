@@ -76,7 +76,9 @@ class LoadRun {
     bool everyoneReady() const;
     bool everyoneJoined() const;
     std::string idOf(const Client& c) const { return std::to_string(c.id); }
-    Client& hostOf(const Client& c) { return clients_[static_cast<size_t>(c.meeting * settings_.meetingSize)]; }
+    Client& hostOf(const Client& c) {
+        return clients_[static_cast<size_t>(c.meeting * settings_.meetingSize)];
+    }
     int meetingPeople(int meeting) const {
         return std::min(settings_.meetingSize, settings_.users - meeting * settings_.meetingSize);
     }
@@ -161,7 +163,8 @@ void LoadRun::announceSome(Clock::time_point now) {
     // times what a thousand clients send in steady state, and few enough for a busy server's
     // receive buffer.
     const auto budget = std::min<int64_t>(
-        64, std::chrono::duration_cast<std::chrono::microseconds>(now - lastAnnounced_).count() / 1000);
+        64,
+        std::chrono::duration_cast<std::chrono::microseconds>(now - lastAnnounced_).count() / 1000);
     if (budget > 0) lastAnnounced_ = now;
     for (int64_t sent = 0; sent < budget && !toAnnounce_.empty(); ++sent) {
         Client& c = clients_[toAnnounce_.front()];
@@ -256,8 +259,8 @@ void LoadRun::react(Client& c, std::string_view text, const proto::ServerCommand
                 for (int k = 1; k < meetingPeople(c.meeting); ++k) {
                     Client& member = clients_[static_cast<size_t>(first + k)];
                     member.applied = now;
-                    queue(member, proto::applyToJoin(idOf(c), idOf(member), "L" + idOf(member),
-                                                     "load"));
+                    queue(member,
+                          proto::applyToJoin(idOf(c), idOf(member), "L" + idOf(member), "load"));
                 }
             } else if constexpr (std::is_same_v<B, proto::Application>) {
                 queue(c, proto::acceptApplication(body.applicantId, body.applicantName));
@@ -340,7 +343,8 @@ void LoadRun::tick(Clock::time_point now) {
             c.nextChat += std::chrono::milliseconds(settings_.chatIntervalMs);
             const int receivers = meetingPeople(c.meeting) - 1;
             if (receivers > 0) {
-                const std::string text = "t" + std::to_string(k) + "#" + std::to_string(c.chats.size());
+                const std::string text =
+                    "t" + std::to_string(k) + "#" + std::to_string(c.chats.size());
                 c.chats.push_back(SentChat{now, receivers});
                 ++report_.chatsSent;
                 report_.chatsExpected += receivers;
@@ -408,16 +412,20 @@ LoadReport LoadRun::run() {
             onPhase_("chat");
             for (Client& c : clients_) {
                 // Spread the clients' first lines over one interval.
-                c.nextChat = now + std::chrono::milliseconds(rng_() % static_cast<unsigned>(settings_.chatIntervalMs));
-                c.nextList = now + std::chrono::milliseconds(rng_() % static_cast<unsigned>(settings_.memberListIntervalMs));
+                c.nextChat = now + std::chrono::milliseconds(
+                                       rng_() % static_cast<unsigned>(settings_.chatIntervalMs));
+                c.nextList =
+                    now + std::chrono::milliseconds(
+                              rng_() % static_cast<unsigned>(settings_.memberListIntervalMs));
                 c.nextKeepAlive = now + std::chrono::seconds(18);
             }
         } else if (phase_ == Phase::Chat && now >= chatEnds) {
             phase_ = Phase::Drain;
             phaseStarted = now;
         } else if (phase_ == Phase::Drain) {
-            const bool allSeen = report_.chatsReceived + report_.chatDuplicates >= report_.chatsExpected &&
-                                 report_.memberListsAnswered >= report_.memberListsSent;
+            const bool allSeen =
+                report_.chatsReceived + report_.chatDuplicates >= report_.chatsExpected &&
+                report_.memberListsAnswered >= report_.memberListsSent;
             if (allSeen || now - phaseStarted > std::chrono::seconds(5)) break;
         }
     }

@@ -25,7 +25,8 @@ std::optional<ProcessUsage> readProcessUsage(pid_t pid) {
         if (k == 14) utime = std::stoull(field);
         if (k == 15) stime = std::stoull(field);
     }
-    usage.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    usage.cpuSeconds =
+        static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     std::ifstream status(base + "/status");
     while (std::getline(status, line)) {
         if (line.rfind("VmRSS:", 0) == 0) usage.residentKb = std::stol(line.substr(6));

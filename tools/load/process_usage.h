@@ -1,14 +1,14 @@
 // The CPU time and memory of another process, read from /proc.
 #pragma once
 
-#include <optional>
 #include <sys/types.h>
+#include <optional>
 
 namespace jov::load {
 
 struct ProcessUsage {
-    double cpuSeconds = 0;  // user + system
-    long residentKb = 0;    // VmRSS
+    double cpuSeconds = 0;    // user + system
+    long residentKb = 0;      // VmRSS
     long peakResidentKb = 0;  // VmHWM
 };
 

@@ -23,7 +23,8 @@ std::optional<std::vector<uint8_t>> readBytes(const std::string& path, std::stri
         error = "cannot open " + path;
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (in.bad()) {
         error = "cannot read " + path;
         return std::nullopt;
@@ -32,7 +33,8 @@ std::optional<std::vector<uint8_t>> readBytes(const std::string& path, std::stri
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -44,15 +46,18 @@ std::optional<std::vector<int16_t>> readSpeechFile(const std::string& path, std:
         error = path + " is empty";
         return std::nullopt;
     }
-    const bool isWav = bytes->size() >= 12 && std::equal(bytes->begin(), bytes->begin() + 4, "RIFF") &&
+    const bool isWav = bytes->size() >= 12 &&
+                       std::equal(bytes->begin(), bytes->begin() + 4, "RIFF") &&
                        std::equal(bytes->begin() + 8, bytes->begin() + 12, "WAVE");
     if (isWav) {
         auto wav = audio::readWavFile(path, error);
         if (!wav) return std::nullopt;
-        if (wav->format.sampleRate != 8000 || wav->format.channels != 1 || wav->format.bitsPerSample != 16) {
+        if (wav->format.sampleRate != 8000 || wav->format.channels != 1 ||
+            wav->format.bitsPerSample != 16) {
             error = path + ": the codec needs 8000 Hz mono 16-bit speech (the file has " +
-                    std::to_string(wav->format.sampleRate) + " Hz, " + std::to_string(wav->format.channels) +
-                    " channel(s), " + std::to_string(wav->format.bitsPerSample) + " bits)";
+                    std::to_string(wav->format.sampleRate) + " Hz, " +
+                    std::to_string(wav->format.channels) + " channel(s), " +
+                    std::to_string(wav->format.bitsPerSample) + " bits)";
             return std::nullopt;
         }
         if (wav->samples.empty()) {
@@ -67,14 +72,18 @@ std::optional<std::vector<int16_t>> readSpeechFile(const std::string& path, std:
         return std::nullopt;
     }
     std::vector<int16_t> samples(bytes->size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(getLe16(*bytes, 2 * i));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(getLe16(*bytes, 2 * i));
     return samples;
 }
 
-bool writeSpeechFile(const std::string& path, std::span<const int16_t> samples, std::string& error) {
-    if (endsWith(path, ".wav")) return audio::writeWavFile(path, audio::WavFormat{}, samples, error);
+bool writeSpeechFile(const std::string& path, std::span<const int16_t> samples,
+                     std::string& error) {
+    if (endsWith(path, ".wav"))
+        return audio::writeWavFile(path, audio::WavFormat{}, samples, error);
     std::vector<uint8_t> bytes(samples.size() * 2);
-    for (size_t i = 0; i < samples.size(); ++i) putLe16(bytes, 2 * i, static_cast<uint16_t>(samples[i]));
+    for (size_t i = 0; i < samples.size(); ++i)
+        putLe16(bytes, 2 * i, static_cast<uint16_t>(samples[i]));
     return writeBytes(path, bytes, error);
 }
 
@@ -99,7 +108,8 @@ bool writeBytes(const std::string& path, std::span<const uint8_t> bytes, std::st
         error = "cannot create " + path;
         return false;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
         error = "cannot write " + path;
         return false;
@@ -117,12 +127,13 @@ std::optional<std::vector<bool>> parseErasedFrames(const std::string& list, size
         size_t frame = 0;
         const auto [rest, status] = std::from_chars(item.data(), item.data() + item.size(), frame);
         if (item.empty() || status != std::errc() || rest != item.data() + item.size()) {
-            error = "--erase: \"" + item + "\" is not a frame number (expected a list such as 3,17,18)";
+            error =
+                "--erase: \"" + item + "\" is not a frame number (expected a list such as 3,17,18)";
             return std::nullopt;
         }
         if (frame >= frameCount) {
-            error = "--erase: frame " + item + " is beyond the last frame (" + std::to_string(frameCount) +
-                    " frames, counted from 0)";
+            error = "--erase: frame " + item + " is beyond the last frame (" +
+                    std::to_string(frameCount) + " frames, counted from 0)";
             return std::nullopt;
         }
         erased[frame] = true;
@@ -141,7 +152,8 @@ std::vector<uint8_t> encodeAll(std::span<const int16_t> samples) {
         const size_t count = std::min<size_t>(kFrameSize, samples.size() - first);
         block.fill(0);
         std::copy_n(samples.begin() + static_cast<long>(first), count, block.begin());
-        encoder.encode(block, std::span<uint8_t, kCodedFrameBytes>(bits.data() + i * kCodedFrameBytes, kCodedFrameBytes));
+        encoder.encode(block, std::span<uint8_t, kCodedFrameBytes>(
+                                  bits.data() + i * kCodedFrameBytes, kCodedFrameBytes));
     }
     return bits;
 }
@@ -151,7 +163,8 @@ std::vector<int16_t> decodeAll(std::span<const uint8_t> frames, const std::vecto
     const size_t count = frames.size() / kCodedFrameBytes;
     std::vector<int16_t> samples(count * kFrameSize);
     for (size_t i = 0; i < count; ++i) {
-        decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(frames.data() + i * kCodedFrameBytes, kCodedFrameBytes),
+        decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(
+                           frames.data() + i * kCodedFrameBytes, kCodedFrameBytes),
                        i < erased.size() && erased[i],
                        std::span<int16_t, kFrameSize>(samples.data() + i * kFrameSize, kFrameSize));
     }

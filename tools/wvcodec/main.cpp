@@ -45,7 +45,8 @@ int decode(const std::string& in, const std::string& out, const std::string& era
     if (!frames) return fail(error);
     std::vector<bool> erased;
     if (!eraseList.empty()) {
-        auto parsed = parseErasedFrames(eraseList, frames->size() / jov::codec::kCodedFrameBytes, error);
+        auto parsed =
+            parseErasedFrames(eraseList, frames->size() / jov::codec::kCodedFrameBytes, error);
         if (!parsed) return fail(error);
         erased = std::move(*parsed);
     }
@@ -69,7 +70,8 @@ int bench(const std::string& in, const std::string& timesText) {
     }
 
     using Clock = std::chrono::steady_clock;
-    const double audioSeconds = static_cast<double>(samples->size()) / 8000.0 * static_cast<double>(times);
+    const double audioSeconds =
+        static_cast<double>(samples->size()) / 8000.0 * static_cast<double>(times);
     std::vector<double> encodeSpeeds, decodeSpeeds;
     const std::vector<bool> noLoss;
     for (int run = 0; run < 5; ++run) {
@@ -80,7 +82,8 @@ int bench(const std::string& in, const std::string& timesText) {
         const auto middle = Clock::now();
         for (long i = 0; i < times; ++i) decoded = decodeAll(frames, noLoss);
         const auto end = Clock::now();
-        encodeSpeeds.push_back(audioSeconds / std::chrono::duration<double>(middle - start).count());
+        encodeSpeeds.push_back(audioSeconds /
+                               std::chrono::duration<double>(middle - start).count());
         decodeSpeeds.push_back(audioSeconds / std::chrono::duration<double>(end - middle).count());
     }
     std::printf("encode: %.1f x realtime\n", median(encodeSpeeds));
@@ -103,9 +106,11 @@ int main(int argc, char** argv) {
     if (command == "decode") {
         const auto flag = std::find(args.begin(), args.end(), "--erase");
         if (flag != args.end()) {
-            if (flag + 1 == args.end()) return fail("--erase needs a list of frame numbers such as 3,17,18");
+            if (flag + 1 == args.end())
+                return fail("--erase needs a list of frame numbers such as 3,17,18");
             eraseList = *(flag + 1);
-            if (eraseList.empty()) return fail("--erase needs a list of frame numbers such as 3,17,18");
+            if (eraseList.empty())
+                return fail("--erase needs a list of frame numbers such as 3,17,18");
             args.erase(flag, flag + 2);
         }
     }

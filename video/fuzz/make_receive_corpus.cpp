@@ -34,8 +34,8 @@ struct Stream {
         std::vector<Bytes> datagrams;
         for (size_t i = 0; i < count; ++i) {
             std::array<uint8_t, kMaxDatagramBytes> d{};
-            const size_t n = buildFragmentDatagram(record, i, count,
-                                                   {false, frame, 5u * frame, kKey, 0, 0}, d);
+            const size_t n =
+                buildFragmentDatagram(record, i, count, {false, frame, 5u * frame, kKey, 0, 0}, d);
             if (static_cast<int>(i) != skip) datagrams.emplace_back(d.begin(), d.begin() + n);
         }
         if (reverse) std::reverse(datagrams.begin(), datagrams.end());
@@ -65,7 +65,8 @@ std::vector<Bytes> records(int32_t width, int32_t height, int frames) {
 
 void write(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     odd[2] = 17;  // 17 x 144: not what the stream says
     odd[3] = 0;
     hostile.addRecord(odd);
-    hostile.addRecord(Bytes(small[1].begin(), small[1].begin() + 11));  // short key record
+    hostile.addRecord(Bytes(small[1].begin(), small[1].begin() + 11));         // short key record
     hostile.add(Bytes{0x0A, 0x48, 0, 0, 0, 0, 0, 0, 0x17, 0x27, 0, 0, 1, 0});  // a report
     write(dir + "/hostile", hostile.input);
     return 0;

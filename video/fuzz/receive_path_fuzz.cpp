@@ -16,14 +16,16 @@ constexpr uint32_t kKey = 10007;
 void touchPicture(void* user, const JovPicture* picture, int32_t, int32_t, int32_t, int32_t) {
     auto* sum = static_cast<uint32_t*>(user);
     if (picture->width > 0 && picture->height > 0) {
-        const size_t last = static_cast<size_t>(picture->height - 1) *
-                                static_cast<size_t>(picture->stride) +
-                            static_cast<size_t>(picture->width) * 3 - 1;
+        const size_t last =
+            static_cast<size_t>(picture->height - 1) * static_cast<size_t>(picture->stride) +
+            static_cast<size_t>(picture->width) * 3 - 1;
         *sum += picture->pixels[0] + picture->pixels[last];
     }
 }
 
-void countPost(void* user, uint32_t, uintptr_t, intptr_t) { ++*static_cast<uint32_t*>(user); }
+void countPost(void* user, uint32_t, uintptr_t, intptr_t) {
+    ++*static_cast<uint32_t*>(user);
+}
 
 }  // namespace
 

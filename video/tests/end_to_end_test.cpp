@@ -20,8 +20,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using jov::testing::RecordingWindow;
 using jov::process::ChildProcess;
+using jov::testing::RecordingWindow;
 using jov::video::testing::UdpTestSocket;
 
 constexpr uint32_t kSenderId = 10001;
@@ -31,8 +31,15 @@ constexpr int32_t kWidth = 352, kHeight = 288;
 // A wvvideo-peer sending to `port`, taking commands on its standard input.
 jov::process::ChildOptions senderOptions(uint16_t port, uint32_t rate) {
     jov::process::ChildOptions options;
-    options.arguments = {WVVIDEO_PEER_PATH, "--id",   std::to_string(kSenderId), "--size", "4",
-                         "--rate",          std::to_string(rate), "--send", "--member",
+    options.arguments = {WVVIDEO_PEER_PATH,
+                         "--id",
+                         std::to_string(kSenderId),
+                         "--size",
+                         "4",
+                         "--rate",
+                         std::to_string(rate),
+                         "--send",
+                         "--member",
                          std::to_string(kReceiverId) + ":" + std::to_string(port)};
     options.input = jov::process::Input::pipe;
     return options;
@@ -82,7 +89,7 @@ TEST(VideoEndToEnd, PicturesArriveInOrderAndCloseToTheSource) {
 // frame once a few frames went through, asks the sender for a key frame a few frames later,
 // and stops forwarding a few frames after the next key frame.
 class DroppingRelay {
-public:
+  public:
     static constexpr int kWarmUpFrames = 5;
     static constexpr int kFramesAfterKey = 5;
 
@@ -102,7 +109,7 @@ public:
     std::atomic<int> shownAfter{0};
     std::atomic<int> withheld{0};  // the damaged frame and the deltas after it
 
-private:
+  private:
     void run() {
         enum class Phase { warmUp, damaged, waitForKey, afterKey, finished } phase = Phase::warmUp;
         int deltasSinceDrop = 0;
@@ -163,7 +170,8 @@ TEST(VideoEndToEnd, NothingOfADamagedFrameIsShownUntilTheNextKeyFrame) {
     ASSERT_TRUE(peer.readLineStartingWith("ready", 30s)) << "the sender did not start";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!relay.done && std::chrono::steady_clock::now() < deadline) {
-        if (relay.wantKeyFrame.exchange(false)) peer.write("continue " + std::to_string(kReceiverId) + "\n");
+        if (relay.wantKeyFrame.exchange(false))
+            peer.write("continue " + std::to_string(kReceiverId) + "\n");
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(relay.done) << "the relay did not see the frames it waits for";

@@ -37,7 +37,8 @@ EndpointSettings settingsFor(uint32_t key, const UdpTestSocket& own, const UdpTe
 Bytes mediaFrom(uint32_t sourceId, uint16_t frame, uint32_t timestamp, size_t length) {
     Bytes record(length > kVideoHeaderSize ? length - kVideoHeaderSize : 1, 0);
     std::array<uint8_t, kMaxDatagramBytes> d{};
-    const size_t n = buildFragmentDatagram(record, 0, 1, {false, frame, timestamp, sourceId, 0, 0}, d);
+    const size_t n =
+        buildFragmentDatagram(record, 0, 1, {false, frame, timestamp, sourceId, 0, 0}, d);
     return Bytes(d.begin(), d.begin() + static_cast<ptrdiff_t>(std::min(n, length)));
 }
 
@@ -59,12 +60,12 @@ TEST(EndpointTable, SixteenSlotsOneKeyEachFreedSlotsReused) {
     int typeOfService = 0;
     socklen_t length = sizeof typeOfService;
     ASSERT_EQ(getsockopt(own.fd(), IPPROTO_IP, IP_TOS, &typeOfService, &length), 0);
-    EXPECT_EQ(typeOfService, 0xF0);  // set on the lent socket
+    EXPECT_EQ(typeOfService, 0xF0);                       // set on the lent socket
     EXPECT_FALSE(table.add(settingsFor(17, own, peer)));  // 17th refused
     EXPECT_EQ(table.size(), 16u);
 
     ASSERT_TRUE(table.release(4));
-    EXPECT_FALSE(table.release(4));  // a second release finds nothing
+    EXPECT_FALSE(table.release(4));                      // a second release finds nothing
     EXPECT_FALSE(table.add(settingsFor(9, own, peer)));  // key 9 sits behind the empty slot
     ASSERT_TRUE(table.add(settingsFor(17, own, peer)));
     EXPECT_EQ(table.slotOf(17), 3);  // the freed slot

@@ -111,7 +111,7 @@ TEST(VideoEngine, StartingAgainReopensAndStoppingSendsNothing) {
 
 // A camera the test drives: it delivers only what the test feeds through onFrame.
 class StillCamera final : public camera::Camera {
-public:
+  public:
     explicit StillCamera(camera::Size own, bool acceptsSizes = true)
         : size_(own), acceptsSizes_(acceptsSizes) {}
     camera::Size size() const override { return size_; }
@@ -123,7 +123,7 @@ public:
     bool start(camera::FrameCallback) override { return true; }
     void stop() override {}
 
-private:
+  private:
     camera::Size size_;
     bool acceptsSizes_;
 };
@@ -134,11 +134,12 @@ TEST(VfwCapture, SizeCodesSetTheCaptureFormat) {
         bool acceptsSizes;
         CaptureFormat format;
     };
-    const Case cases[] = {
-        {1, true, {176, 144}}, {3, true, {320, 240}},  {4, true, {352, 288}},
-        {8, true, {640, 480}}, {2, true, {320, 240}},  {0, true, {320, 240}},
-        {8, false, {320, 240}},  // refused: the device's own size is in force
-    };
+    const Case cases[] =
+        {
+            {1, true, {176, 144}},  {3, true, {320, 240}}, {4, true, {352, 288}},
+            {8, true, {640, 480}},  {2, true, {320, 240}}, {0, true, {320, 240}},
+            {8, false, {320, 240}},  // refused: the device's own size is in force
+        };
     for (const auto& c : cases) {
         VideoEngine engine;
         static bool accepts;
@@ -174,9 +175,10 @@ TEST(VfwCapture, PreviewViewRateLimitAndSending) {
     // 33 ms apart at rate 5: frames 231 ms apart go out.
     for (uint32_t t = 1000; t < 1500; t += 33) feed(t);
     EXPECT_EQ(framesAt(s.peer).size(), 3u);  // 1000, 1231, 1462
-    EXPECT_EQ(main.drawCount(), 16u);       // every frame previewed
+    EXPECT_EQ(main.drawCount(), 16u);        // every frame previewed
     const auto draw = main.draws().back();
-    EXPECT_EQ((std::array{draw.x, draw.y, draw.width, draw.height}), (std::array{13, 45, 128, 100}));
+    EXPECT_EQ((std::array{draw.x, draw.y, draw.width, draw.height}),
+              (std::array{13, 45, 128, 100}));
 
     // Hidden: the main window stops, the second view (show 1) goes on.
     capture.hide(1);

@@ -47,21 +47,23 @@ TEST(WvvideoExports, ScreenAndSecondFrontEndAnswerAsDocumented) {
 }
 
 // No C++ exception can leave the library: every entry is noexcept for a C++ host.
-static_assert(noexcept(AddEndpoint(0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0)) &&
-              noexcept(ReleaseEndpoint(0)) && noexcept(ReleaseAll()) &&
-              noexcept(SetEndPointWindow(0, nullptr, 0, 0, 0, 0, 0)) && noexcept(Pause(0)) &&
-              noexcept(Continue(0)) && noexcept(SetBaseFrames(0)));
-static_assert(noexcept(VFWInitVideo(nullptr, 0, 0, 0, 0, 0, 0)) &&
-              noexcept(VFWSetMainWnd(nullptr, 0, 0, 0, 0)) &&
-              noexcept(VFWShowViewWindow(nullptr, 0, 0, 0, 0, 0)) && noexcept(VFWHide(0)) &&
-              noexcept(VFWStartTrans(0)) && noexcept(VFWStopTrans(0)) &&
-              noexcept(VFWUnloadVideo()));
-static_assert(noexcept(DSInitVideo(nullptr, 0, 0, 0, 0, 0, 0)) &&
-              noexcept(DSSetMainWnd(nullptr, 0, 0, 0, 0)) &&
-              noexcept(DSShowViewWindow(nullptr, 0, 0, 0, 0, 0)) && noexcept(DSHide(0)) &&
-              noexcept(DSStartTrans(0)) && noexcept(DSStopTrans(0)) && noexcept(DSUnloadVideo()));
-static_assert(noexcept(InitScreen()) && noexcept(UnitScreen()) &&
-              noexcept(WvVideo_SetLogHandler(nullptr, nullptr)));
+static_assert(
+    noexcept(AddEndpoint(0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0)) && noexcept(ReleaseEndpoint(0)) && noexcept(ReleaseAll()) && noexcept(
+        SetEndPointWindow(
+            0, nullptr, 0, 0, 0, 0,
+            0)) && noexcept(Pause(0)) && noexcept(Continue(0)) && noexcept(SetBaseFrames(0)));
+static_assert(
+    noexcept(VFWInitVideo(nullptr, 0, 0, 0, 0, 0, 0)) && noexcept(VFWSetMainWnd(nullptr, 0, 0, 0, 0)) && noexcept(
+        VFWShowViewWindow(
+            nullptr, 0, 0, 0, 0,
+            0)) && noexcept(VFWHide(0)) && noexcept(VFWStartTrans(0)) && noexcept(VFWStopTrans(0)) && noexcept(VFWUnloadVideo()));
+static_assert(
+    noexcept(DSInitVideo(nullptr, 0, 0, 0, 0, 0, 0)) && noexcept(DSSetMainWnd(nullptr, 0, 0, 0, 0)) && noexcept(
+        DSShowViewWindow(
+            nullptr, 0, 0, 0, 0,
+            0)) && noexcept(DSHide(0)) && noexcept(DSStartTrans(0)) && noexcept(DSStopTrans(0)) && noexcept(DSUnloadVideo()));
+static_assert(noexcept(InitScreen()) && noexcept(UnitScreen()) && noexcept(
+    WvVideo_SetLogHandler(nullptr, nullptr)));
 
 TEST(WvvideoExports, LogLinesGoToTheHandlerTheHostSets) {
     struct Collected {

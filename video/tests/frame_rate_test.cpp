@@ -14,10 +14,10 @@ TEST(FrameRate, SendsOnlyWhenStrictlyMoreThanTheIntervalPassed) {
         bool sent;
     };
     const Case cases[] = {
-        {5, 1000, 1200, false},  {5, 1000, 1201, true},      // exactly 200 ms is not enough
-        {24, 0, 41, false},      {24, 0, 42, true},          // 1000 / 24 = 41
-        {0, 0, 100000, false},                               // rate 0 sends nothing
-        {1001, 500, 501, true},  {1001, 500, 500, false},    // above 1000: every new frame
+        {5, 1000, 1200, false},     {5, 1000, 1201, true},        // exactly 200 ms is not enough
+        {24, 0, 41, false},         {24, 0, 42, true},            // 1000 / 24 = 41
+        {0, 0, 100000, false},                                    // rate 0 sends nothing
+        {1001, 500, 501, true},     {1001, 500, 500, false},      // above 1000: every new frame
         {5, 0xFFFFFFF0, 200, true}, {5, 0xFFFFFFF0, 100, false},  // clock wrap-around
     };
     for (const auto& c : cases) {

@@ -26,7 +26,8 @@ std::vector<Bytes> datagramsOf(uint16_t frame, uint32_t timestamp, size_t length
     std::vector<Bytes> out;
     for (size_t i = 0; i < count; ++i) {
         std::array<uint8_t, kMaxDatagramBytes> d{};
-        const size_t n = buildFragmentDatagram(record, i, count, {false, frame, timestamp, 1, 0, 0}, d);
+        const size_t n =
+            buildFragmentDatagram(record, i, count, {false, frame, timestamp, 1, 0, 0}, d);
         out.emplace_back(d.begin(), d.begin() + static_cast<ptrdiff_t>(n));
     }
     return out;
@@ -65,7 +66,7 @@ TEST(FrameReassembler, DropsBadFragmentsAndAbandonsFramesOvertaken) {
     auto frame5 = datagramsOf(5, 25, 1500, 0x05);  // two fragments
     auto frame6 = datagramsOf(6, 30, 1500, 0x06);
 
-    {   // A fragment of the next frame abandons the frame being assembled.
+    {  // A fragment of the next frame abandons the frame being assembled.
         FrameReassembler r;
         EXPECT_FALSE(feed(r, frame5[0]));
         EXPECT_FALSE(feed(r, frame6[0]));
@@ -75,7 +76,7 @@ TEST(FrameReassembler, DropsBadFragmentsAndAbandonsFramesOvertaken) {
         // The slots stay filled: a repeated fragment completes the frame again.
         EXPECT_EQ(feed(r, frame6[1]), Bytes(1500, 0x06));
     }
-    {   // Out-of-range fields are dropped before they touch the slots.
+    {  // Out-of-range fields are dropped before they touch the slots.
         auto bad = [&](size_t at, uint8_t value) {
             Bytes d = frame5[1];
             d[at] = value;

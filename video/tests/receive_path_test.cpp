@@ -23,7 +23,7 @@ constexpr uint32_t kKey = 10007;
 
 // A sender of numbered test-pattern frames as records, with the engine's compressor.
 class PatternSender {
-public:
+  public:
     PatternSender(int32_t width, int32_t height) : width_(width), height_(height) {
         EXPECT_TRUE(compressor_.open({width, height}));
     }
@@ -36,15 +36,15 @@ public:
         EXPECT_TRUE(compressed.has_value());
         const auto& format = compressor_.outputFormat();
         if (key) {
-            return buildKeyRecord({static_cast<uint16_t>(format.width),
-                                   static_cast<uint16_t>(format.height),
-                                   compression ? compression : format.compression},
-                                  compressed->data);
+            return buildKeyRecord(
+                {static_cast<uint16_t>(format.width), static_cast<uint16_t>(format.height),
+                 compression ? compression : format.compression},
+                compressed->data);
         }
         return buildDeltaRecord(compressed->data);
     }
 
-private:
+  private:
     int32_t width_, height_;
     VideoCompressor compressor_;
 };
@@ -70,7 +70,8 @@ struct Receiver {
     std::vector<uint32_t> shownPictures() {
         std::vector<uint32_t> numbers;
         for (const auto& draw : window.draws()) {
-            auto stamp = camera::readTestPattern(draw.pixels, draw.pictureWidth, draw.pictureHeight);
+            auto stamp =
+                camera::readTestPattern(draw.pixels, draw.pictureWidth, draw.pictureHeight);
             numbers.push_back(stamp ? stamp->frameNumber : 0xFFFFFFFF);
         }
         return numbers;
@@ -95,7 +96,7 @@ TEST(ReceivePath, DrawsDecodedPicturesStretchedIntoTheRectangle) {
 TEST(ReceivePath, AfterALossDeltaRecordsWaitForTheNextKeyFrame) {
     PatternSender sender(176, 144);
     Receiver r;
-    sender.record(0, true);              // the receiver joins after this key frame
+    sender.record(0, true);                 // the receiver joins after this key frame
     r.deliver(sender.record(1, false), 9);  // a delta before any key: no decompressor
     EXPECT_FALSE(r.path.decompressor().isOpen());
     r.deliver(sender.record(2, true), 10);

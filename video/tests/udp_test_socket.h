@@ -18,7 +18,7 @@
 namespace jov::video::testing {
 
 class UdpTestSocket {
-public:
+  public:
     UdpTestSocket() {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address{};
@@ -74,11 +74,13 @@ public:
         return all;
     }
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };
 
-inline bool isReport(const std::vector<uint8_t>& d) { return !d.empty() && (d[0] & 0x08); }
+inline bool isReport(const std::vector<uint8_t>& d) {
+    return !d.empty() && (d[0] & 0x08);
+}
 
 }  // namespace jov::video::testing

@@ -26,9 +26,8 @@ Bytes mediaDatagram(uint32_t sourceId, size_t length) {
 TEST(VideoPacketHeader, LaysOutFieldsInTheirByteOrders) {
     std::array<uint8_t, kVideoHeaderSize> out{};
     writeVideoPacketHeader({false, 0x1234, 0x01020304, 0xA1B2C3D4, 3, 2}, out);
-    EXPECT_EQ(Bytes(out.begin(), out.end()),
-              (Bytes{0x02, 0x48, 0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0xD4, 0xC3, 0xB2, 0xA1, 3, 2,
-                     0, 0}));
+    EXPECT_EQ(Bytes(out.begin(), out.end()), (Bytes{0x02, 0x48, 0x12, 0x34, 0x01, 0x02, 0x03, 0x04,
+                                                    0xD4, 0xC3, 0xB2, 0xA1, 3, 2, 0, 0}));
     writeVideoPacketHeader({true, 0, 0, 1, 0, 0}, out);
     EXPECT_EQ(out[0], 0x0A);
     EXPECT_EQ(out[1], 0x48);
@@ -86,7 +85,8 @@ TEST(Fragmentation, CutsRecordsIntoThousandByteFragments) {
         Bytes joined;
         for (size_t i = 0; i < c.count; ++i) {
             std::array<uint8_t, kMaxDatagramBytes> out{};
-            const size_t n = buildFragmentDatagram(record, i, c.count, {false, 9, 40, 5, 0, 0}, out);
+            const size_t n =
+                buildFragmentDatagram(record, i, c.count, {false, 9, 40, 5, 0, 0}, out);
             EXPECT_EQ(n, kVideoHeaderSize + (i + 1 == c.count ? c.lastFragment : kFragmentBytes));
             EXPECT_EQ(out[0], 0x02);
             EXPECT_EQ(out[12], c.count);
@@ -116,8 +116,8 @@ TEST(FrameRecord, KeyAndDeltaForms) {
 TEST(ReceiverReport, Is28BytesWithItsFixedWords) {
     const auto bytes = buildReceiverReport({0x01020304, 10007, 5, 2, 1});
     EXPECT_EQ(Bytes(bytes.begin(), bytes.end()),
-              (Bytes{0x0A, 0x48, 0, 0, 0x01, 0x02, 0x03, 0x04, 0x17, 0x27, 0, 0, 1, 0, 4, 0,
-                     5, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}));
+              (Bytes{0x0A, 0x48, 0, 0, 0x01, 0x02, 0x03, 0x04, 0x17, 0x27, 0, 0, 1, 0,
+                     4,    0,    5, 0, 0,    0,    2,    0,    0,    0,    1, 0, 0, 0}));
     // A report is valid for the endpoint of the reporting member's key.
     EXPECT_EQ(classifyDatagram(bytes, 10007), DatagramKind::report);
 }

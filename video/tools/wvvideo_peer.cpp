@@ -9,8 +9,8 @@
 // --member ID:PORT registers member ID at 127.0.0.1:PORT on a fresh socket of its own;
 // --listen ID registers member ID with port 0 (his address is learnt from his datagrams).
 // For every socket it prints "socket ID PORT"; then "ready". Commands on standard input:
-// "continue ID", "pause ID", "quit" (end of input also quits unless --seconds is given). On exit it prints
-// "pictures N", "latency_ms MEAN P50 MAX" and "cpu_ms USER SYSTEM WALL".
+// "continue ID", "pause ID", "quit" (end of input also quits unless --seconds is given). On exit it
+// prints "pictures N", "latency_ms MEAN P50 MAX" and "cpu_ms USER SYSTEM WALL".
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -40,13 +40,13 @@ struct Options {
     int32_t sizeCode = 4;
     uint32_t rate = 24;  // the engine's own default
     bool send = false;
-    double seconds = 0;  // 0: until "quit" or end of input
+    double seconds = 0;                                  // 0: until "quit" or end of input
     std::vector<std::pair<uint32_t, uint16_t>> members;  // port 0: learn it
 };
 
 // The window of every member: counts pictures and how long after capture each was drawn.
 class LatencyWindow {
-public:
+  public:
     LatencyWindow() {
         window_.user = this;
         window_.draw = [](void* user, const JovPicture* picture, int32_t, int32_t, int32_t,
@@ -66,7 +66,7 @@ public:
                     sorted[sorted.size() / 2], sorted.back());
     }
 
-private:
+  private:
     void onDraw(const JovPicture& picture) {
         const uint32_t now = jov::camera::monotonicMilliseconds();
         std::vector<uint8_t> packed(static_cast<size_t>(picture.width * picture.height * 3));
@@ -147,7 +147,9 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-double milliseconds(const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; }
+double milliseconds(const timeval& t) {
+    return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
+}
 
 }  // namespace
 
@@ -200,9 +202,8 @@ int main(int argc, char** argv) {
     });
     commands.detach();  // blocked in a read; the process ends under it
     while (!quit) {
-        if (options.seconds > 0 &&
-            std::chrono::steady_clock::now() - started >
-                std::chrono::duration<double>(options.seconds)) {
+        if (options.seconds > 0 && std::chrono::steady_clock::now() - started >
+                                       std::chrono::duration<double>(options.seconds)) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -215,8 +216,9 @@ int main(int argc, char** argv) {
     window.print();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double wall = std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - started).count();
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     std::printf("cpu_ms %.0f %.0f %.0f\n", milliseconds(usage.ru_utime),
                 milliseconds(usage.ru_stime), wall);
     std::fflush(stdout);

@@ -122,7 +122,8 @@ TEST_F(MessageBoard, TheNoticeAsksForOneMessageAtATimeAndCompletesTheLogin) {
     EXPECT_TRUE(login.posted.empty());
 
     notice.post(LinkNotice::RequestedMessageArrived, 2);  // acts as "退出"
-    EXPECT_EQ(login.posted, (std::vector<std::pair<LinkNotice, int>>{{LinkNotice::LoginComplete, 0}}));
+    EXPECT_EQ(login.posted,
+              (std::vector<std::pair<LinkNotice, int>>{{LinkNotice::LoginComplete, 0}}));
     EXPECT_TRUE(view.closed);
 }
 
@@ -150,11 +151,11 @@ TEST_F(MessageBoard, AReadMessageIsArchivedOnTopOfItsHistoryAndAnswered) {
     ASSERT_TRUE(file.Open(folder, 10007));
     ASSERT_EQ(file.count(), 3u);
     file.Move(1);
-    EXPECT_EQ(file.fields, (MessageRecord{"2024-05-02", "10007", G("      李四"), "09:00:00",
-                                          G("第二条")}));
+    EXPECT_EQ(file.fields,
+              (MessageRecord{"2024-05-02", "10007", G("      李四"), "09:00:00", G("第二条")}));
     file.MoveNext();  // the reply: the own ID as held, the answered sender's nickname
-    EXPECT_EQ(file.fields, (MessageRecord{"2024-05-01", "   10003", G("      李四"), "12:30:05",
-                                          G("好的")}));
+    EXPECT_EQ(file.fields,
+              (MessageRecord{"2024-05-01", "   10003", G("      李四"), "12:30:05", G("好的")}));
     // The sender is listed once, with his nickname as first met (leading blanks removed).
     CFilelog& list = archive.correspondents();
     EXPECT_EQ(list.count(), 1u);
@@ -206,8 +207,8 @@ TEST_F(MessageBoard, TheManagerListsPreviewsAndDeletes) {
 
     WordsManager manager(archive, f.prompts, view);
     ASSERT_TRUE(manager.open());
-    EXPECT_EQ(view.correspondents, (std::vector<CorrespondentRow>{{"   10007", G("李四")},
-                                                                  {"   10009", G("张三")}}));
+    EXPECT_EQ(view.correspondents,
+              (std::vector<CorrespondentRow>{{"   10007", G("李四")}, {"   10009", G("张三")}}));
     ASSERT_EQ(view.messages.size(), 3u);
     EXPECT_EQ(view.messages[0], (MessageRow{"10007", "2024-05-01", "12:00:00", G("你好...")}));
     EXPECT_EQ(view.messages[1].preview, "abc...");  // never half a character

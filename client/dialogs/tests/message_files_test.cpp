@@ -82,8 +82,8 @@ TEST_F(MessageFiles, FieldsLongerThanTheirSlotAreCutOnAWholeCharacter) {
     CFileSet file;
     ASSERT_TRUE(file.Open(folder, 5));
     // Malformed server data: a 12-byte name and a 300-byte text.
-    add(file, {"2024-05-01", "123456789012", "a" + G("李四李四李"), "12:30:05",
-               std::string(300, 'x')});
+    add(file,
+        {"2024-05-01", "123456789012", "a" + G("李四李四李"), "12:30:05", std::string(300, 'x')});
     const std::string bytes = bytesOf("5");
     ASSERT_EQ(bytes.size(), 250u);
     EXPECT_EQ(bytes.substr(11, 9), std::string("12345678") + '\0');

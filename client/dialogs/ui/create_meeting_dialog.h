@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "client/dialogs/ui/balloon_tip.h"
 #include "client/dialogs/side_dialogs.h"
+#include "client/dialogs/ui/balloon_tip.h"
 #include "client/workspace/prompts.h"
 
 class QLineEdit;

@@ -9,9 +9,9 @@
 #include <QTabWidget>
 
 #include "client/dialogs/local_settings.h"
+#include "client/dialogs/ui/message_box_prompts.h"
 #include "client/dialogs/ui/other_page.h"
 #include "client/dialogs/ui/set_password_page.h"
-#include "client/dialogs/ui/message_box_prompts.h"
 
 namespace jov::client {
 

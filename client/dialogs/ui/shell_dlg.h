@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "client/workspace/ui/conference_wnd.h"
 #include "client/workspace/prompts.h"
+#include "client/workspace/ui/conference_wnd.h"
 #include "jovmenu/jmenu.h"
 
 namespace jov::client {

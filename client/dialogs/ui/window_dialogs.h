@@ -8,8 +8,8 @@
 
 #include "client/dialogs/application_queue.h"
 #include "client/dialogs/invitation_queue.h"
-#include "client/dialogs/ui/queue_windows.h"
 #include "client/dialogs/side_dialogs.h"
+#include "client/dialogs/ui/queue_windows.h"
 #include "client/workspace/prompts.h"
 
 class QDialog;

@@ -37,10 +37,9 @@ std::vector<std::string> CoreClient::takeSentBytes() {
 void CoreClient::receiveBlock(std::string_view block) {
     f_.core.DispatchServerText(block);
     // The login dialog ends with OK (2025): the shell opens the conference window.
-    const bool complete = std::any_of(f_.notices.posted.begin(), f_.notices.posted.end(),
-                                      [](const auto& notice) {
-                                          return notice.first == client::LinkNotice::LoginComplete;
-                                      });
+    const bool complete = std::any_of(
+        f_.notices.posted.begin(), f_.notices.posted.end(),
+        [](const auto& notice) { return notice.first == client::LinkNotice::LoginComplete; });
     if (complete && !f_.core.conferenceWindowOpen()) {
         f_.core.startConferenceWindow();
         for (int tick = 0; tick < 6; ++tick) f_.core.onTimer(TimerId::StartupLock);
@@ -55,7 +54,8 @@ ClientTables CoreClient::tables() const {
     t.windowOpen = core.conferenceWindowOpen();
     t.role = static_cast<char>(meeting.role());
     t.hostId = trimmed(meeting.hostId());
-    for (const auto& user : tables.onlineUsers) t.online.push_back({trimmed(user.id), trimmed(user.name)});
+    for (const auto& user : tables.onlineUsers)
+        t.online.push_back({trimmed(user.id), trimmed(user.name)});
     for (const auto& room : tables.rooms) {
         t.rooms.push_back({trimmed(room.name), trimmed(room.hostId), trimmed(room.hostName)});
     }
@@ -66,7 +66,8 @@ ClientTables CoreClient::tables() const {
             t.members.push_back({trimmed(member.id), trimmed(member.name)});
         }
         if (member.wired) {
-            t.wired[trimmed(member.id)] = TableWiring{member.videoPort, member.slot, member.speechPort};
+            t.wired[trimmed(member.id)] =
+                TableWiring{member.videoPort, member.slot, member.speechPort};
         }
     }
     return t;
@@ -160,8 +161,9 @@ bool CoreClient::acceptInvitation(size_t index, size_t chosenMember) {
         chosenMember = !members.empty() && trimmed(members[0].id) == own ? 1 : 0;
     }
     if (chosenMember < members.size()) {
-        f_.dialogs.chooseHostAnswer = client::ChooseHostResult{
-            client::ChooseHostOutcome::Chosen, members[chosenMember].id, members[chosenMember].name};
+        f_.dialogs.chooseHostAnswer =
+            client::ChooseHostResult{client::ChooseHostOutcome::Chosen, members[chosenMember].id,
+                                     members[chosenMember].name};
     }
     f_.core.invitations().accept();
     return true;

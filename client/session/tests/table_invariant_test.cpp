@@ -17,9 +17,8 @@ TEST(TableInvariant, RoomListsLongerThanOneBlockReachLateComers) {
     World& world = *holder;
     for (UserId u = kFirst; u < kFirst + 119; ++u) {
         world.logIn(u);
-        ASSERT_TRUE(world.act(u, [&](CoreClient& c) {
-            return c.create(G("会议" + std::to_string(u)), G("简介"));
-        }));
+        ASSERT_TRUE(world.act(
+            u, [&](CoreClient& c) { return c.create(G("会议" + std::to_string(u)), G("简介")); }));
     }
     const ClientTables late = world.logIn(kFirst + 119).tables();
     EXPECT_EQ(late.online.size(), 120u);

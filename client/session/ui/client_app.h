@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "client/dialogs/local_settings.h"
-#include "client/dialogs/ui/shell_dlg.h"
 #include "client/dialogs/start_log.h"
 #include "client/dialogs/ui/message_box_prompts.h"
+#include "client/dialogs/ui/shell_dlg.h"
 #include "client/dialogs/ui/window_dialogs.h"
 #include "client/link/client_session.h"
 #include "client/link/linked_engines.h"

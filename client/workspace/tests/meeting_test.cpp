@@ -234,8 +234,9 @@ TEST(Meeting, EveryWayOutOfAHostedMeetingEndsItOnTheUsersSide) {
          Role::Member},
         {"an invitation accepted",
          [](CoreFixture& f) {
-             f.dispatch("43/   10021/      Zhou/2024-05-01/  12:30:05/"
-                        "                        Review/  5/intro");
+             f.dispatch(
+                 "43/   10021/      Zhou/2024-05-01/  12:30:05/"
+                 "                        Review/  5/intro");
              f.dialogs.invitations.selection = 0;
              f.core.invitations().accept();
          },

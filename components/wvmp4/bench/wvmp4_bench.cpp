@@ -29,7 +29,8 @@ void compressFrames(benchmark::State& state) {
         jov::camera::drawTestPattern(pictures[n], width, height, {n * 2, n * 66});
         if (noise > 0) {
             for (auto& v : pictures[n]) {
-                v = static_cast<uint8_t>(std::clamp(v + static_cast<int>(rng() % (2 * noise + 1)) - noise, 0, 255));
+                v = static_cast<uint8_t>(
+                    std::clamp(v + static_cast<int>(rng() % (2 * noise + 1)) - noise, 0, 255));
             }
         }
     }

@@ -53,15 +53,14 @@ typedef struct Wvmp4Decompressor Wvmp4Decompressor;
 /* Opens a compressor for BGR pictures of the given size, or returns null when the type or
  * handler is not this driver's or the size is unusable. */
 WVMP4_NODISCARD WVMP4_API Wvmp4Compressor* Wvmp4_OpenCompressor(const char* type,
-                                                                const char* handler,
-                                                                int32_t width,
+                                                                const char* handler, int32_t width,
                                                                 int32_t height) WVMP4_NOEXCEPT;
 /* The compressed format this compressor produces. */
 WVMP4_API void Wvmp4_GetCompressedFormat(const Wvmp4Compressor* compressor,
                                          Wvmp4Format* format) WVMP4_NOEXCEPT;
 /* The largest number of bytes one compressed frame can take. */
-WVMP4_NODISCARD WVMP4_API int32_t
-Wvmp4_MaxCompressedSize(const Wvmp4Compressor* compressor) WVMP4_NOEXCEPT;
+WVMP4_NODISCARD WVMP4_API int32_t Wvmp4_MaxCompressedSize(const Wvmp4Compressor* compressor)
+    WVMP4_NOEXCEPT;
 /* Starts a sequence: the next compressed frame is a key frame. */
 WVMP4_NODISCARD WVMP4_API int Wvmp4_BeginSequence(Wvmp4Compressor* compressor) WVMP4_NOEXCEPT;
 /* Ends the running sequence, if any. */
@@ -79,8 +78,8 @@ WVMP4_NODISCARD WVMP4_API Wvmp4Decompressor* Wvmp4_OpenDecompressor(
     const char* type, const char* handler, const Wvmp4Format* input) WVMP4_NOEXCEPT;
 /* Decompresses one frame into `bgr` (format width x height, top row first, `stride` bytes per
  * row). Fails when the data gives no picture (damaged data, no key frame seen yet). */
-WVMP4_NODISCARD WVMP4_API int Wvmp4_Decompress(Wvmp4Decompressor* decompressor,
-                                               const uint8_t* data, int32_t length, uint8_t* bgr,
+WVMP4_NODISCARD WVMP4_API int Wvmp4_Decompress(Wvmp4Decompressor* decompressor, const uint8_t* data,
+                                               int32_t length, uint8_t* bgr,
                                                int32_t stride) WVMP4_NOEXCEPT;
 WVMP4_API void Wvmp4_CloseDecompressor(Wvmp4Decompressor* decompressor) WVMP4_NOEXCEPT;
 

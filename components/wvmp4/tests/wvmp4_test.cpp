@@ -56,11 +56,10 @@ TEST(Wvmp4, OpensOnlyForItsTypeAndHandlerAndUsableSizes) {
         bool opens;
     };
     const Case cases[] = {
-        {"vidc", "div4", 176, 144, true},  {"VIDC", "DIV4", 352, 288, true},
-        {"vidc", "div3", 176, 144, false}, {"vids", "div4", 176, 144, false},
-        {"vidc", "div4", 8, 8, false},     {"vidc", "div4", 2048, 1088, false},
-        {"vidc", "div4", 1920, 1088, true},
-        {nullptr, "div4", 176, 144, false},
+        {"vidc", "div4", 176, 144, true},   {"VIDC", "DIV4", 352, 288, true},
+        {"vidc", "div3", 176, 144, false},  {"vids", "div4", 176, 144, false},
+        {"vidc", "div4", 8, 8, false},      {"vidc", "div4", 2048, 1088, false},
+        {"vidc", "div4", 1920, 1088, true}, {nullptr, "div4", 176, 144, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.type ? c.type : "null") << "/" << c.handler << " "
@@ -93,9 +92,9 @@ TEST(Wvmp4, SequencesAtEveryCaptureSizeFitTheRecordAndDecodeCleanly) {
         uint8_t out[64];
         int32_t length = 0;
         int key = 0;
-        EXPECT_EQ(Wvmp4_Compress(compressor.get(), first.data(), size.width * 3, out, 64,
-                                 &length, &key),
-                  0);
+        EXPECT_EQ(
+            Wvmp4_Compress(compressor.get(), first.data(), size.width * 3, out, 64, &length, &key),
+            0);
 
         ASSERT_EQ(Wvmp4_BeginSequence(compressor.get()), 1);
         Decompressor decompressor(Wvmp4_OpenDecompressor("vidc", "div4", &format));

@@ -56,7 +56,7 @@ TEST(DeviceSelection, ParsesTheSettingAndRefusesWhatItDoesNotKnow) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "jov_audio_XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
@@ -64,14 +64,14 @@ public:
     ~TempDir() { fs::remove_all(path_); }
     std::string file(const char* name) const { return (path_ / name).string(); }
 
-private:
+  private:
     fs::path path_;
 };
 
 // Collects buffers from any device thread and lets the test wait for a count.
 template <typename Sample>
 class Collector {
-public:
+  public:
     void add(std::span<Sample> buffer) {
         std::lock_guard lock(mutex_);
         buffers_.emplace_back(buffer.begin(), buffer.end());
@@ -91,7 +91,7 @@ public:
         return times_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::vector<int16_t>> buffers_;
@@ -111,8 +111,9 @@ TEST(WavFileInput, DeliversTheFileInBuffersThenEndsWhenRunAsFastAsConsumed) {
     ASSERT_TRUE(writeWavFile(dir.file("in.wav"), {1, 8000, 16}, samples, error)) << error;
 
     Collector<const int16_t> got;
-    auto input = openInput({Backend::WavFile, dir.file("in.wav"), true}, 0,
-                           [&](std::span<const int16_t> b) { got.add(b); }, error);
+    auto input = openInput(
+        {Backend::WavFile, dir.file("in.wav"), true}, 0,
+        [&](std::span<const int16_t> b) { got.add(b); }, error);
     ASSERT_TRUE(input) << error;
     ASSERT_TRUE(got.waitFor(4));
     std::this_thread::sleep_for(50ms);  // a fifth buffer would have come by now
@@ -136,8 +137,9 @@ TEST(WavFileInput, PacesAtRealTimeAndGoesOnWithSilenceAfterTheEnd) {
 
     Collector<const int16_t> got;
     const auto opened = std::chrono::steady_clock::now();
-    auto input = openInput({Backend::WavFile, dir.file("in.wav"), false}, 0,
-                           [&](std::span<const int16_t> b) { got.add(b); }, error);
+    auto input = openInput(
+        {Backend::WavFile, dir.file("in.wav"), false}, 0,
+        [&](std::span<const int16_t> b) { got.add(b); }, error);
     ASSERT_TRUE(input) << error;
     ASSERT_TRUE(got.waitFor(5));
     input.reset();
@@ -176,13 +178,14 @@ TEST(WavFileOutput, StartsWithThreeSilentBuffersThenWritesEachRefillInOrder) {
     std::string error;
     int16_t next = 1;
     Collector<int16_t> refills;
-    auto output = openOutput({Backend::WavFile, path, false}, 0,
-                             [&](std::span<int16_t> b) {
-                                 EXPECT_EQ(b.size(), kBufferSamples);
-                                 for (auto& s : b) s = next++;
-                                 refills.add(b);
-                             },
-                             error);
+    auto output = openOutput(
+        {Backend::WavFile, path, false}, 0,
+        [&](std::span<int16_t> b) {
+            EXPECT_EQ(b.size(), kBufferSamples);
+            for (auto& s : b) s = next++;
+            refills.add(b);
+        },
+        error);
     ASSERT_TRUE(output) << error;
     ASSERT_TRUE(refills.waitFor(3));
 
@@ -207,9 +210,8 @@ TEST(WavFileOutput, StartsWithThreeSilentBuffersThenWritesEachRefillInOrder) {
     EXPECT_EQ(wav->format.channels, 1);
     ASSERT_EQ(wav->samples.size(), (3 + refilled) * kBufferSamples);
     for (size_t i = 0; i < wav->samples.size(); ++i) {
-        const int16_t expected = i < 3 * kBufferSamples
-                                     ? 0
-                                     : static_cast<int16_t>(i - 3 * kBufferSamples + 1);
+        const int16_t expected =
+            i < 3 * kBufferSamples ? 0 : static_cast<int16_t>(i - 3 * kBufferSamples + 1);
         ASSERT_EQ(wav->samples[i], expected) << i;
     }
 }
@@ -218,10 +220,10 @@ TEST(NullDevices, RecordSilenceAndAskForRefills) {
     std::string error;
     Collector<const int16_t> recorded;
     Collector<int16_t> refills;
-    auto input = openInput({Backend::Null, "", false}, 0,
-                           [&](std::span<const int16_t> b) { recorded.add(b); }, error);
-    auto output = openOutput({Backend::Null, "", false}, 0,
-                             [&](std::span<int16_t> b) { refills.add(b); }, error);
+    auto input = openInput(
+        {Backend::Null, "", false}, 0, [&](std::span<const int16_t> b) { recorded.add(b); }, error);
+    auto output = openOutput(
+        {Backend::Null, "", false}, 0, [&](std::span<int16_t> b) { refills.add(b); }, error);
     ASSERT_TRUE(input && output) << error;
     EXPECT_TRUE(recorded.waitFor(2));
     EXPECT_TRUE(refills.waitFor(2));
@@ -240,12 +242,14 @@ TEST(DeviceSelection, TheEnvironmentChoosesTheBackend) {
     ::setenv(kOutputVariable, "speaker", 1);
 
     Collector<const int16_t> got;
-    auto input = openInput(0, [&](std::span<const int16_t> b) { got.add(b); }, error);
+    auto input = openInput(
+        0, [&](std::span<const int16_t> b) { got.add(b); }, error);
     ASSERT_TRUE(input) << error;
     EXPECT_TRUE(got.waitFor(1));
     EXPECT_EQ(got.buffers()[0], ramp(320));
 
-    EXPECT_FALSE(openOutput(0, [](std::span<int16_t>) {}, error));
+    EXPECT_FALSE(openOutput(
+        0, [](std::span<int16_t>) {}, error));
     EXPECT_NE(error.find(kOutputVariable), std::string::npos) << error;
     ::unsetenv(kInputVariable);
     ::unsetenv(kOutputVariable);
@@ -263,11 +267,12 @@ TEST(PortAudioDevices, OpenTheDefaultDevicesAndCycleBuffers) {
     std::string error;
     Collector<const int16_t> recorded;
     Collector<int16_t> refills;
-    auto input = openInput({Backend::PortAudio, "", false}, 0,
-                           [&](std::span<const int16_t> b) { recorded.add(b); }, error);
+    auto input = openInput(
+        {Backend::PortAudio, "", false}, 0, [&](std::span<const int16_t> b) { recorded.add(b); },
+        error);
     ASSERT_TRUE(input) << error;
-    auto output = openOutput({Backend::PortAudio, "", false}, 0,
-                             [&](std::span<int16_t> b) { refills.add(b); }, error);
+    auto output = openOutput(
+        {Backend::PortAudio, "", false}, 0, [&](std::span<int16_t> b) { refills.add(b); }, error);
     ASSERT_TRUE(output) << error;
     EXPECT_TRUE(recorded.waitFor(3));
     EXPECT_TRUE(refills.waitFor(3));
@@ -276,7 +281,8 @@ TEST(PortAudioDevices, OpenTheDefaultDevicesAndCycleBuffers) {
     for (const auto& b : recorded.buffers()) EXPECT_EQ(b.size(), kBufferSamples);
     for (const auto& b : refills.buffers()) EXPECT_EQ(b.size(), kBufferSamples);
 
-    EXPECT_FALSE(openInput({Backend::PortAudio, "", false}, 7, [](auto) {}, error));
+    EXPECT_FALSE(openInput(
+        {Backend::PortAudio, "", false}, 7, [](auto) {}, error));
     EXPECT_NE(error.find("no input device 7"), std::string::npos) << error;
 }
 

@@ -12,9 +12,9 @@ namespace {
 TEST(WavFormat, CanonicalHeaderBytes) {
     const auto h = makeWavHeader({1, 8000, 16}, 640);
     const std::array<uint8_t, 44> expected{
-        'R', 'I', 'F', 'F', 0xA4, 0x02, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        16,  0,   0,   0,   1,    0,    1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
-        2,   0,   16,  0,   'd',  'a',  't', 'a', 0x80, 0x02, 0, 0};
+        'R', 'I', 'F', 'F', 0xA4, 0x02, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+        ' ', 16,  0,   0,   0,    1,    0,   1,   0,   0x40, 0x1F, 0,    0,   0x80, 0x3E,
+        0,   0,   2,   0,   16,   0,    'd', 'a', 't', 'a',  0x80, 0x02, 0,   0};
     EXPECT_EQ(h, expected);
     std::string error;
     auto layout = parseWavHeader(h, 44 + 640, error);

@@ -7,9 +7,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -77,13 +77,14 @@ TEST(TestPattern, StampsReadBackAtEverySizeAndSurviveNoise) {
     for (const auto size : sizes) {
         std::vector<uint8_t> picture(static_cast<size_t>(size.width * size.height * 3));
         for (const auto stamp : stamps) {
-            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " frame "
-                                            << stamp.frameNumber);
+            SCOPED_TRACE(testing::Message()
+                         << size.width << "x" << size.height << " frame " << stamp.frameNumber);
             drawTestPattern(picture, size.width, size.height, stamp);
             EXPECT_EQ(readTestPattern(picture, size.width, size.height), stamp);
             // Compression leaves the blocks near black and white; the reader must not mind.
             auto noisy = picture;
-            for (auto& v : noisy) v = static_cast<uint8_t>(std::clamp<int>(v + int(rng() % 81) - 40, 0, 255));
+            for (auto& v : noisy)
+                v = static_cast<uint8_t>(std::clamp<int>(v + int(rng() % 81) - 40, 0, 255));
             EXPECT_EQ(readTestPattern(noisy, size.width, size.height), stamp);
         }
     }
@@ -132,8 +133,8 @@ TEST(SyntheticCamera, DeliversNumberedTimedFramesAtTheAskedSizeUntilStopped) {
     EXPECT_FALSE(camera->requestSize({640, 480}));  // not while streaming
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20),
-                                     [&] { return stamps.size() >= 6; }));
+        ASSERT_TRUE(
+            arrived.wait_for(lock, std::chrono::seconds(20), [&] { return stamps.size() >= 6; }));
     }
     camera->stop();
     stopped = true;
@@ -172,8 +173,8 @@ TEST(Y4mReader, ParsesHeaders) {
 
 // A file of `colours.size()` flat pictures, each given as its Y, U and V values.
 std::string y4mFile(int32_t width, int32_t height, std::vector<std::array<uint8_t, 3>> colours) {
-    std::string file = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
-                       " F30:1 C420jpeg\n";
+    std::string file =
+        "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F30:1 C420jpeg\n";
     const size_t luma = static_cast<size_t>(width * height);
     for (const auto& [y, u, v] : colours) {
         file += "FRAME\n";
@@ -231,7 +232,8 @@ TEST(Y4mCamera, PlaysTheFileInALoopAtItsOwnSizeOnly) {
     }));
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20), [&] { return reds.size() >= 5; }));
+        ASSERT_TRUE(
+            arrived.wait_for(lock, std::chrono::seconds(20), [&] { return reds.size() >= 5; }));
     }
     camera->stop();
     std::filesystem::remove(path);

@@ -25,7 +25,7 @@ constexpr auto kPrompt = 5s;
 
 // When each step began, and a way to wait for the n-th.
 class StepLog {
-public:
+  public:
     void record() {
         std::lock_guard lock(mutex_);
         times_.push_back(Clock::now());
@@ -41,7 +41,7 @@ public:
     }
     size_t count() { return times().size(); }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<Clock::time_point> times_;

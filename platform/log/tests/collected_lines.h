@@ -15,7 +15,7 @@ struct Line {
 };
 
 class CollectedLines {
-public:
+  public:
     static void handle(void* context, int level, const char* line) {
         auto* self = static_cast<CollectedLines*>(context);
         std::lock_guard lock(self->mutex_);
@@ -27,14 +27,14 @@ public:
     }
     size_t count() { return lines().size(); }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<Line> lines_;
 };
 
 // Collects this copy's lines while it lives; standard error again afterwards.
 class CollectingHandler : public CollectedLines {
-public:
+  public:
     CollectingHandler() { setHandler(&CollectedLines::handle, static_cast<CollectedLines*>(this)); }
     ~CollectingHandler() { setHandler(nullptr, nullptr); }
     CollectingHandler(const CollectingHandler&) = delete;

@@ -39,8 +39,9 @@ TEST(ChildProcess, ReadsLinesAndTheLastLineWithoutANewline) {
 }
 
 TEST(ChildProcess, FindsTheListeningLineAmongOthers) {
-    ChildProcess child(shell("echo demo accounts; echo 'listening on 127.0.0.1 tcp 4321 udp 8765'; "
-                             "exec sleep 30"));
+    ChildProcess child(
+        shell("echo demo accounts; echo 'listening on 127.0.0.1 tcp 4321 udp 8765'; "
+              "exec sleep 30"));
     const auto line = child.readLineStartingWith("listening on ", kPrompt);
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "listening on 127.0.0.1 tcp 4321 udp 8765");
@@ -80,8 +81,9 @@ TEST(ChildProcess, WaitIsBoundedAndReportsTheExitStatus) {
 }
 
 TEST(ChildProcess, StopAsksWithSigtermFirst) {
-    ChildProcess child(shell("trap 'echo terminated; exit 5' TERM; echo ready; "
-                             "while :; do sleep 0.05; done"));
+    ChildProcess child(
+        shell("trap 'echo terminated; exit 5' TERM; echo ready; "
+              "while :; do sleep 0.05; done"));
     ASSERT_EQ(child.readLine(kPrompt), "ready");
     EXPECT_EQ(child.stop(kPrompt), 5);
     EXPECT_EQ(child.readLine(kPrompt), "terminated");

@@ -21,9 +21,16 @@ TEST(Gbk, ConvertsBothWays) {
 TEST(Gbk, BadInputIsReplacedNotFatal) {
     // A lone lead byte at the end, an invalid pair and a character GBK does not have.
     EXPECT_EQ(gbkToUtf8("ab\xCD"), "ab\xEF\xBF\xBD");
-    EXPECT_EQ(gbkToUtf8("\xFF" "a"), "\xEF\xBF\xBD" "a");
-    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji
-    EXPECT_EQ(utf8ToGbk("a\xC3" "b"), "a?b");              // cut UTF-8 sequence
+    EXPECT_EQ(gbkToUtf8("\xFF"
+                        "a"),
+              "\xEF\xBF\xBD"
+              "a");
+    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b");  // an emoji
+    EXPECT_EQ(utf8ToGbk("a\xC3"
+                        "b"),
+              "a?b");  // cut UTF-8 sequence
 }
 
 TEST(Fields, JustifyCountsBytesAndNeverCuts) {
@@ -74,9 +81,8 @@ TEST(Fields, DecimalConversionSkipsSpacesAndReadsNonNumbersAsZero) {
         std::string_view text;
         int32_t value;
     };
-    const Case cases[] = {{"   10003", 10003}, {" 2", 2},          {"ab", 0},
-                          {"", 0},             {"12ab", 12},       {"-5", -5},
-                          {" +7", 7},          {"99999999999", 2147483647}};
+    const Case cases[] = {{"   10003", 10003}, {" 2", 2},  {"ab", 0},  {"", 0},
+                          {"12ab", 12},        {"-5", -5}, {" +7", 7}, {"99999999999", 2147483647}};
     for (const auto& c : cases) EXPECT_EQ(parseDecimal(c.text), c.value) << c.text;
     EXPECT_EQ(parseUserId("   10003"), 10003u);
     EXPECT_EQ(parseUserId("99999999"), 99999999u);

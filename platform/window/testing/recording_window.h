@@ -26,7 +26,7 @@ struct PostCall {
 };
 
 class RecordingWindow {
-public:
+  public:
     RecordingWindow();
     RecordingWindow(const RecordingWindow&) = delete;
     RecordingWindow& operator=(const RecordingWindow&) = delete;
@@ -43,7 +43,7 @@ public:
     bool waitFor(std::function<bool(const RecordingWindow&)> ready,
                  std::chrono::milliseconds timeout);
 
-private:
+  private:
     static void onDraw(void* user, const JovPicture* picture, int32_t x, int32_t y, int32_t width,
                        int32_t height);
     static void onPost(void* user, uint32_t message, uintptr_t wparam, intptr_t lparam);

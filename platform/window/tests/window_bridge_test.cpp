@@ -21,7 +21,7 @@ TEST(WindowBridge, NullWindowAndMissingCallbacksDoNothing) {
 TEST(WindowBridge, RecordsDrawsWithPackedPixelsAndPosts) {
     RecordingWindow window;
     // A 2x2 picture with 8-byte rows (2 bytes of padding each).
-    const std::array<uint8_t, 16> pixels{1, 2, 3, 4, 5, 6, 0xEE, 0xEE,
+    const std::array<uint8_t, 16> pixels{1, 2, 3, 4,  5,  6,  0xEE, 0xEE,
                                          7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
     JovPicture picture{pixels.data(), 2, 2, 8};
     jovWindowDraw(window.handle(), &picture, 10, 20, 128, 100);

@@ -46,11 +46,12 @@ std::vector<uint8_t> readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 class ToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("wvcodec_tool_test_" + std::to_string(getpid()));
         fs::create_directories(dir_);
@@ -80,7 +81,8 @@ TEST_F(ToolTest, EncodesAndDecodesLikeTheCodecClasses) {
     std::vector<uint8_t> expectedBits(bits.size());
     for (size_t i = 0; i < 301; ++i) {
         encoder.encode(fixtures::blockAt(speech_, i),
-                       std::span<uint8_t, kCodedFrameBytes>(expectedBits.data() + i * kCodedFrameBytes, kCodedFrameBytes));
+                       std::span<uint8_t, kCodedFrameBytes>(
+                           expectedBits.data() + i * kCodedFrameBytes, kCodedFrameBytes));
     }
     EXPECT_EQ(bits, expectedBits);
 
@@ -96,14 +98,18 @@ TEST_F(ToolTest, EncodesAndDecodesLikeTheCodecClasses) {
     for (size_t i = 0; i < 301; ++i) {
         std::array<int16_t, kFrameSize> block{};
         const bool erased = i == 0 || i == 7 || i == 8 || i == 300;
-        decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(bits.data() + i * kCodedFrameBytes, kCodedFrameBytes),
+        decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(
+                           bits.data() + i * kCodedFrameBytes, kCodedFrameBytes),
                        erased, block);
-        ASSERT_TRUE(std::equal(block.begin(), block.end(), wav->samples.begin() + static_cast<long>(i * kFrameSize)))
+        ASSERT_TRUE(std::equal(block.begin(), block.end(),
+                               wav->samples.begin() + static_cast<long>(i * kFrameSize)))
             << "frame " << i;
     }
 
     // Raw output is the same samples, little-endian.
-    ASSERT_EQ(runTool("decode " + path("speech.bit") + " --erase 0,7,8,300 " + path("decoded.pcm")).exitCode, 0);
+    ASSERT_EQ(runTool("decode " + path("speech.bit") + " --erase 0,7,8,300 " + path("decoded.pcm"))
+                  .exitCode,
+              0);
     const std::vector<uint8_t> raw = readFile(path("decoded.pcm"));
     ASSERT_EQ(raw.size(), wav->samples.size() * 2);
     for (size_t i = 0; i < wav->samples.size(); ++i) {
@@ -116,8 +122,8 @@ TEST_F(ToolTest, BenchPrintsTheTwoSpeeds) {
     ASSERT_EQ(result.exitCode, 0) << result.output;
     double encodeSpeed = 0, decodeSpeed = 0;
     char tail = 0;
-    ASSERT_EQ(std::sscanf(result.output.c_str(), "encode: %lf x realtime\ndecode: %lf x realtime%c", &encodeSpeed,
-                          &decodeSpeed, &tail),
+    ASSERT_EQ(std::sscanf(result.output.c_str(), "encode: %lf x realtime\ndecode: %lf x realtime%c",
+                          &encodeSpeed, &decodeSpeed, &tail),
               3)
         << result.output;
     EXPECT_EQ(tail, '\n');
@@ -146,8 +152,10 @@ TEST_F(ToolTest, BadInputGivesAClearErrorAndFailure) {
         {"encode " + path("speech.pcm") + " " + path("no/such/dir/out.bit"), "cannot create"},
         {"decode " + path("missing.bit") + " " + path("out.pcm"), "cannot open"},
         {"decode " + path("empty.pcm") + " " + path("out.pcm"), "is empty"},
-        {"decode " + path("short.bit") + " " + path("out.pcm"), "not a whole number of 10-byte frames"},
-        {"decode --erase 1,x " + path("ten.bit") + " " + path("out.pcm"), "\"x\" is not a frame number"},
+        {"decode " + path("short.bit") + " " + path("out.pcm"),
+         "not a whole number of 10-byte frames"},
+        {"decode --erase 1,x " + path("ten.bit") + " " + path("out.pcm"),
+         "\"x\" is not a frame number"},
         {"decode --erase 2 " + path("ten.bit") + " " + path("out.pcm"), "beyond the last frame"},
         {"decode --erase 1,,2 " + path("ten.bit") + " " + path("out.pcm"), "is not a frame number"},
         {"decode " + path("ten.bit") + " " + path("out.pcm") + " --erase", "--erase needs a list"},
@@ -160,7 +168,8 @@ TEST_F(ToolTest, BadInputGivesAClearErrorAndFailure) {
     for (const Case& c : cases) {
         const RunResult result = runTool(c.arguments);
         EXPECT_NE(result.exitCode, 0) << c.arguments;
-        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << "\n"
+                                                                    << result.output;
     }
     EXPECT_FALSE(fs::exists(path("out.pcm")));
 }

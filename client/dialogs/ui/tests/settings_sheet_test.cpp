@@ -173,8 +173,7 @@ TEST(SettingsSheet, TheSampleTextIsPaintedInTheChatColourBesideTheIcon) {
     const QColor magenta(200, 0, 200);
     f.settings.setChatColour(colorrefFrom(magenta));
     const QImage picture = page.grab().toImage();
-    const std::vector<QPoint> sample =
-        pixelsOf(picture, magenta, page.colourIcon().geometry());
+    const std::vector<QPoint> sample = pixelsOf(picture, magenta, page.colourIcon().geometry());
     ASSERT_GT(sample.size(), 30u);  // the strokes of six characters
     const QPoint at = page.samplePosition();
     EXPECT_EQ(at, QPoint(page.colourIcon().geometry().right() + 1 + 2,

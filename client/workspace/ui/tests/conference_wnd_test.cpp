@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/workspace/ui/tests/window_core.h"
 #include "client/workspace/ui/skin_button_table.h"
+#include "client/workspace/ui/tests/window_core.h"
 #include "platform/testing/qt/widget_screenshot.h"
 
 namespace jov::client {

@@ -150,7 +150,8 @@ std::optional<int> HeadlessProcess::wait(std::chrono::milliseconds timeout) {
         if (Clock::now() >= deadline) return std::nullopt;
         pump(20ms);
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     const auto status = child_.wait(std::max(left, 0ms));
     mark();
     return status;
