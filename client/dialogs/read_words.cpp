@@ -44,7 +44,7 @@ void ReadWords::close() {
     if (closed_) return;
     closed_ = true;
     file_.Close();
-    p_.slots.closed(slot_);
+    p_.messageSlots.closed(slot_);
 }
 
 }  // namespace jov::client

@@ -35,7 +35,7 @@ class ReadWords {
         ServerSender& server;
         Prompts& prompts;
         Clock& clock;
-        ReadMessageSlots& slots;
+        ReadMessageSlots& messageSlots;
     };
     ReadWords(size_t slot, const ReceivedWords& words, ReadWordsView& view, const Parts& parts)
         : slot_(slot), words_(words), view_(view), p_(parts) {}

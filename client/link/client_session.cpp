@@ -60,6 +60,13 @@ void ClientSession::post(LinkNotice notice, int parameter) {
     });
 }
 
+void ClientSession::PostedToLogin::post(LinkNotice notice, int parameter) {
+    QTimer::singleShot(0, &session.context_, [this, notice, parameter] {
+        session.loginWindow_.post(notice, parameter);
+        session.afterEvent();
+    });
+}
+
 void ClientSession::startConferenceWindow() {
     if (conferenceStarted_) return;
     conferenceStarted_ = true;

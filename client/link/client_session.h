@@ -68,6 +68,10 @@ class ClientSession : private NotificationWindow, private ProgramControl {
 
     // The notification window for link notices from now on (nothing: the conference window).
     void setNotificationWindow(NotificationWindow* window) { target_ = window; }
+    NotificationWindow* notificationWindow() const { return target_; }
+    // The login as the application's top-level window: what is posted here reaches the login
+    // sequence after the current event (the unread-message notice ends the login so).
+    NotificationWindow& loginWindow() { return postedToLogin_; }
 
     // The conference window's start-up: the core's steps, then the 16 media sockets with their
     // announcement timers.
@@ -101,6 +105,13 @@ class ClientSession : private NotificationWindow, private ProgramControl {
     LoginSequence login_;
     LoginWindow loginWindow_{login_};
     NotificationWindow* target_ = &loginWindow_;
+    // Posts to the login window: handled after the current event.
+    struct PostedToLogin : NotificationWindow {
+        explicit PostedToLogin(ClientSession& session) : session(session) {}
+        void post(LinkNotice notice, int parameter) override;
+        ClientSession& session;
+    };
+    PostedToLogin postedToLogin_{*this};
     bool conferenceStarted_ = false;
     bool ended_ = false;
     std::function<void(LoginEnd)> onLoginEnd_;

@@ -12,6 +12,7 @@
 
 #include "client/dialogs/application_queue.h"
 #include "client/dialogs/invitation_queue.h"
+#include "client/dialogs/message_archive.h"
 #include "client/dialogs/read_message_slots.h"
 #include "client/dialogs/side_dialogs.h"
 #include "client/session/server_sender.h"
@@ -92,6 +93,8 @@ class ClientCore {
     ApplicationQueue& applications() { return applications_; }
     InvitationQueue& invitations() { return invitations_; }
     ReadMessageSlots& readMessages() { return readMessages_; }
+    // The message board's files; the shell opens it with its folder at start-up.
+    MessageArchive& archive() { return archive_; }
     std::vector<WordsNotice>& unreadNotices() { return unreadNotices_; }
     const Outside& outside() const { return out_; }
     bool speakerMuted() const { return speakerMuted_; }
@@ -114,6 +117,7 @@ class ClientCore {
     InvitationQueue invitations_;
     VideoPanes panes_;
     ReadMessageSlots readMessages_;
+    MessageArchive archive_;
     std::vector<WordsNotice> unreadNotices_;
     bool windowOpen_ = false;
     bool speakerMuted_ = false;

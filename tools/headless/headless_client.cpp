@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "client/dialogs/read_words.h"
+#include "client/dialogs/send_words.h"
 #include "client/link/speech_engine_binding.h"
 #include "client/session/protocol/protocol.h"
 #include "platform/audio/wav_format.h"
@@ -93,6 +96,29 @@ struct HeadlessClient::NoticeWindow : client::NotificationWindow {
     bool answered = false;
 };
 
+// ---- the message board's windows, without a window
+
+// A read-message window: the core's rules with nothing to draw.
+struct HeadlessClient::ReadWindow : client::ReadWordsView {
+    ReadWindow(size_t slot, const client::ReceivedWords& words, const client::ReadWords::Parts& p)
+        : rules(slot, words, *this, p) {}
+    ~ReadWindow() override { rules.close(); }
+    void showHistory(std::string_view) override {}
+    void showReplyMode(std::string_view, std::string_view) override {}
+    void close() override {}
+    client::ReadWords rules;
+};
+
+namespace {
+
+// The leave-a-message dialog's view: nothing to draw.
+struct SendWindow : client::SendWordsView {
+    void showHistory(std::string_view) override {}
+    void close() override {}
+};
+
+}  // namespace
+
 // ---- life
 
 HeadlessClient::HeadlessClient(const HeadlessOptions& options, Console& console)
@@ -128,6 +154,15 @@ HeadlessClient::~HeadlessClient() = default;
 
 void HeadlessClient::start(std::function<void(int)> onExit) {
     onExit_ = std::move(onExit);
+    if (options_.dataDirectory) {
+        const std::filesystem::path folder = std::filesystem::path(*options_.dataDirectory) / "log";
+        std::error_code ignored;  // a folder that cannot be made shows as files not opening
+        std::filesystem::create_directories(folder, ignored);
+        session_.core().archive().open(folder);
+        if (!session_.core().archive().correspondents().isOpen()) {
+            error("message board: cannot open " + (folder / "wordslist").string());
+        }
+    }
     if (options_.commands) {
         input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(input_.get(), &QSocketNotifier::activated, &context_, [this] {
@@ -449,11 +484,15 @@ bool HeadlessClient::leaveMessage(const std::string& id, const std::string& text
 }
 
 bool HeadlessClient::reply(const std::string& id, const std::string& text) {
-    const auto it = lastMessageFrom_.find(id);
-    if (it == lastMessageFrom_.end()) return error("reply: no message from " + id);
-    // The read-message window answers the ID it shows: the sender's number.
-    const std::string to = std::to_string(it->second.senderNumber);
-    client::sendCommand(session_.link(), protocol::leaveMessage(to, gbk(text)));
+    const auto it = readWindows_.find(std::to_string(text::parseDecimal(id)));
+    if (it == readWindows_.end()) return error("reply: no message from " + id);
+    if (text.empty()) return error("reply: no text");
+    // "回  复" twice: the reply mode, then the reply goes out and is archived.
+    client::ReadWords& window = it->second->rules;
+    const std::string to = window.senderId();
+    window.pressReply("");
+    window.pressReply(gbk(text));
+    readWindows_.erase(it);
     console_.print("reply to " + to + ": " + text);
     return true;
 }
@@ -523,11 +562,16 @@ client::ChooseHostResult HeadlessClient::chooseHost(std::span<const client::Choo
 }
 
 void HeadlessClient::sendMessage(std::string_view id, std::string_view name) {
-    if (!pendingMessage_) {
+    auto& core = session_.core();
+    SendWindow view;
+    client::SendWords dialog(id, name, clock_, view,
+                             {core.archive(), core.session(), session_.link(), prompts_});
+    dialog.open();
+    if (!pendingMessage_ || !dialog.send(*pendingMessage_)) {
+        dialog.close();
         console_.print("message dialog closed without sending");
         return;
     }
-    client::sendCommand(session_.link(), protocol::leaveMessage(id, *pendingMessage_));
     console_.print("message to " + utf8(id) + " " + utf8(name) + ": " +
                    consoleText(*pendingMessage_));
 }
@@ -536,9 +580,14 @@ void HeadlessClient::readMessage(size_t slot, const client::ReceivedWords& words
     console_.print("message from " + std::to_string(words.senderNumber) + " " +
                    utf8(words.senderName) + " " + utf8(words.date) + " " + utf8(words.time) + ": " +
                    consoleText(words.text));
-    lastMessageFrom_[std::to_string(words.senderNumber)] = words;
-    // Read and closed at once: the slot is free for the next message.
-    session_.core().readMessages().closed(slot);
+    auto& core = session_.core();
+    auto& window = readWindows_[std::to_string(words.senderNumber)];
+    window.reset();  // the sender's earlier window closes and frees its slot
+    window = std::make_unique<ReadWindow>(
+        slot, words,
+        client::ReadWords::Parts{core.archive(), core.session(), session_.link(), prompts_, clock_,
+                                 core.readMessages()});
+    window->rules.open();
 }
 
 void HeadlessClient::readUnreadNotices(std::span<const client::WordsNotice> notices) {

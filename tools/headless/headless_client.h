@@ -102,7 +102,10 @@ class HeadlessClient {
     std::optional<client::CreateMeetingInput> pendingCreate_;
     std::optional<std::string> pendingMessage_;  // GBK text of the leave-a-message dialog
     std::string chooseHost_;
-    std::map<std::string, client::ReceivedWords> lastMessageFrom_;  // by sender ID
+    // The read-message windows, one per sender (by his number in decimal): each stays open
+    // until it is answered or the sender's next message replaces it.
+    struct ReadWindow;
+    std::map<std::string, std::unique_ptr<ReadWindow>> readWindows_;
     // The unread-message notice while it is open: it becomes the link's notification window.
     struct NoticeWindow;
     std::unique_ptr<NoticeWindow> noticeWindow_;

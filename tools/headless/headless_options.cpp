@@ -56,14 +56,16 @@ sound (the speech engine's virtual devices; never the sound card unless JOV_AUDI
                            member is wired; silence before and after
   --record FILE            everything the speaker plays goes into this WAV file
 settings:
+  --data-dir DIR           keep the message board's files in DIR/log as the window client does
+                           (the correspondents in wordslist, one file per correspondent); without
+                           it nothing is stored
   --media-ports FIRST|any  where the search for the 16 UDP ports starts (default 6100); any:
                            free ports chosen by the system (tests)
   --timer-scale F          every timer runs F times its period (tests and demos: 0.1)
   --no-commands            do not read commands from stdin
   --no-camera              no camera (the only mode: the video engine is never called)
 
-Not here: video, file transfer and screen sharing (their calls do nothing), the message board's
-files (messages are printed, not stored), the tray.
+Not here: video, file transfer and screen sharing (their calls do nothing), the tray.
 Exit status: 0 after quitting, 1 when the server closed the connection, 2 for bad options,
 3 when the login did not succeed.
 )" + consoleHelp();
@@ -150,6 +152,8 @@ ParsedOptions parseHeadlessOptions(std::span<const std::string> arguments) {
             o.speak = value;
         } else if (arg == "--record") {
             o.record = value;
+        } else if (arg == "--data-dir") {
+            o.dataDirectory = value;
         } else if (arg == "--media-ports") {
             if (value == "any") {
                 o.mediaPorts = {0, 0};

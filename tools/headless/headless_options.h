@@ -42,6 +42,7 @@ struct HeadlessOptions {
     std::optional<std::string> candidate;
     std::vector<ChatLine> chat;
     std::optional<std::string> speak, record;
+    std::optional<std::string> dataDirectory;  // the message board's files go to <it>/log
     std::optional<double> staySeconds;
     std::vector<PromptRule> answers;
     bool readMessages = true;

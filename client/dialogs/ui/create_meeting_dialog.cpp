@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -19,12 +18,6 @@ namespace jov::client {
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-
-std::string crlf(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return toGbk(text);
-}
 
 }  // namespace
 
@@ -42,8 +35,7 @@ CCreateMeeting::CCreateMeeting(Prompts& prompts, QWidget* parent)
     introduction_->setAcceptRichText(false);
     introduction_->setTabChangesFocus(true);
     introduction_->setFixedHeight(introduction_->fontMetrics().lineSpacing() * 4 + 12);
-    // A rich edit has no validator: text past the limit is taken back as it is typed.
-    connect(introduction_, &QTextEdit::textChanged, this, &CCreateMeeting::limitIntroduction);
+    new GbkTextLimit(introduction_, kIntroductionLimit);
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -86,21 +78,7 @@ CCreateMeeting::CCreateMeeting(Prompts& prompts, QWidget* parent)
 CCreateMeeting::~CCreateMeeting() = default;
 
 std::string CCreateMeeting::introductionText() const {
-    return crlf(introduction_->toPlainText());
-}
-
-void CCreateMeeting::limitIntroduction() {
-    if (limiting_) return;
-    if (introductionText().size() <= kIntroductionLimit) return;
-    limiting_ = true;
-    // Drop characters before the cursor (what was just typed or pasted) until the text fits.
-    QTextCursor cursor = introduction_->textCursor();
-    while (introductionText().size() > kIntroductionLimit) {
-        if (cursor.position() == 0) cursor.movePosition(QTextCursor::End);
-        cursor.deletePreviousChar();
-    }
-    introduction_->setTextCursor(cursor);
-    limiting_ = false;
+    return gbkLines(*introduction_);
 }
 
 void CCreateMeeting::pressCreate() {

@@ -38,7 +38,6 @@ class CCreateMeeting : public QDialog {
 
   private:
     void pressCreate();
-    void limitIntroduction();
 
     Prompts& prompts_;
     QLineEdit* name_;
@@ -47,7 +46,6 @@ class CCreateMeeting : public QDialog {
     QPushButton* exit_;
     CBalloonTip balloon_;
     std::optional<CreateMeetingInput> result_;
-    bool limiting_ = false;
 };
 
 }  // namespace jov::client

@@ -12,7 +12,7 @@ namespace jov::client {
 ShownPrompt MessageBoxPrompts::shown(std::string_view text, std::string_view caption,
                                      PromptButtons buttons) {
     ShownPrompt prompt{
-        fromGbkLines(text), fromGbk(caption), buttons,
+        fromGbkShown(text), fromGbk(caption), buttons,
         buttons == PromptButtons::YesNo ? QMessageBox::Question : QMessageBox::Information};
     if (prompt.caption.isEmpty()) prompt.caption = QString::fromLatin1(kApplicationName);
     return prompt;

@@ -1,11 +1,15 @@
 // The side dialogs of the window client.
 #include "client/dialogs/ui/window_dialogs.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
 #include "client/dialogs/ui/choose_host_dialog.h"
 #include "client/dialogs/ui/create_meeting_dialog.h"
+#include "client/dialogs/ui/send_words_dialog.h"
+#include "client/dialogs/ui/words_manager_dialog.h"
+#include "client/dialogs/ui/words_notice_dialog.h"
 #include "client/workspace/texts.h"
 #include "platform/text/fields.h"
 
@@ -20,14 +24,28 @@ void WindowDialogs::attachQueues(ApplicationQueue& applications, InvitationQueue
                              [&invitations] { invitations.close(); }});
 }
 
+void WindowDialogs::observeWhenShown(QDialog& dialog) {
+    if (!modalObserver_) return;
+    QPointer<QDialog> shown(&dialog);
+    QTimer::singleShot(0, &dialog, [this, shown] {
+        if (shown && shown->isVisible()) modalObserver_(*shown);
+    });
+}
+
 int WindowDialogs::runModal(QDialog& dialog) {
-    if (modalObserver_) {
-        QPointer<QDialog> shown(&dialog);
-        QTimer::singleShot(0, &dialog, [this, shown] {
-            if (shown && shown->isVisible()) modalObserver_(*shown);
-        });
-    }
+    observeWhenShown(dialog);
     return dialog.exec();
+}
+
+int WindowDialogs::runShown(QDialog& dialog) {
+    observeWhenShown(dialog);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    loop.exec();
+    return dialog.result();
 }
 
 std::optional<CreateMeetingInput> WindowDialogs::runCreateMeeting() {
@@ -43,14 +61,57 @@ ChooseHostResult WindowDialogs::runChooseHost(std::span<const ChooseHostLine> me
     return dialog.outcome();
 }
 
-void WindowDialogs::runUnreadNotice(std::span<const WordsNotice> notices) {
-    std::string text = gbk("您有新的留言：") + "\r\n";
-    for (const WordsNotice& notice : notices) {
-        text += std::string(text::trimLeadingSpaces(notice.id)) + " " +
-                std::string(text::trimLeadingSpaces(notice.name)) + "  " + notice.date + " " +
-                notice.time + "\r\n";
+void WindowDialogs::runUnreadNotice(std::span<const WordsNotice>) {
+    if (!board_) return;
+    CWordsNotice notice(UnreadNotice::Parts{board_->notices, board_->session, board_->server,
+                                            prompts_, board_->loginWindow});
+    NotificationWindow* before = board_->notificationWindow();
+    board_->setNotificationWindow(&notice.notice());
+    // Modal for the dispatcher (the rest of the block waits) but not for the other windows:
+    // the read-message windows it opens must take input while it is up.
+    notice.setWindowModality(Qt::NonModal);
+    runShown(notice);
+    board_->setNotificationWindow(before);
+}
+
+void WindowDialogs::openReadMessage(size_t slot, const ReceivedWords& words) {
+    if (!board_) return;
+    std::erase_if(readWindows_, [](const QPointer<CReadWords>& w) { return w.isNull(); });
+    auto* window = new CReadWords(slot, words,
+                                  ReadWords::Parts{board_->archive, board_->session, board_->server,
+                                                   prompts_, board_->clock, board_->messageSlots});
+    readWindows_.emplace_back(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void WindowDialogs::runSendMessage(std::string_view id, std::string_view name) {
+    if (!board_) return;
+    CSendWords dialog(id, name, board_->clock,
+                      SendWords::Parts{board_->archive, board_->session, board_->server, prompts_});
+    runModal(dialog);
+}
+
+void WindowDialogs::runMessageManager() {
+    if (!board_) return;
+    CWordsManager manager(board_->archive, prompts_);
+    if (manager.hasMessages()) runModal(manager);
+}
+
+std::vector<CReadWords*> WindowDialogs::readWindows() const {
+    std::vector<CReadWords*> open;
+    for (const auto& window : readWindows_) {
+        if (window && window->isVisible()) open.push_back(window.data());
     }
-    prompts_.tell(text);
+    return open;
+}
+
+void WindowDialogs::closeReadWindows() {
+    for (const auto& window : readWindows_) {
+        if (window) window->close();
+    }
+    readWindows_.clear();
 }
 
 }  // namespace jov::client

@@ -40,7 +40,13 @@ CClientApp::CClientApp(ClientAppSettings settings)
         link::ShellParts{*conference_, prompts_, dialogs_, engines_, clock_, sockets_},
         settings_.session);
     conference_->attach(session_->core());
-    dialogs_.attachQueues(session_->core().applications(), session_->core().invitations());
+    ClientCore& core = session_->core();
+    dialogs_.attachQueues(core.applications(), core.invitations());
+    dialogs_.attachBoard(
+        BoardParts{core.archive(), core.session(), session_->link(), clock_, core.readMessages(),
+                   core.unreadNotices(), [this] { return session_->notificationWindow(); },
+                   [this](NotificationWindow* window) { session_->setNotificationWindow(window); },
+                   session_->loginWindow()});
     prompts_.setOwner(conference_.get());
     engines_.setOnRefused(reportOnStderr);
     // The speaker button mutes what the speaker plays, not only its look.
@@ -60,6 +66,8 @@ CClientApp::CClientApp(ClientAppSettings settings)
 }
 
 CClientApp::~CClientApp() {
+    // The read-message windows work on the core: they go before it.
+    dialogs_.closeReadWindows();
     if (login_) delete login_;
     shell_.reset();
 }
@@ -67,6 +75,9 @@ CClientApp::~CClientApp() {
 bool CClientApp::InitInstance() {
     if (!instance_.acquire()) return false;  // silently: another copy is starting
     createWorkingDirectories(settings_.paths);
+    // Open before the login completes: a message read from the login's notice is archived
+    // and its writer listed.
+    session_->core().archive().open(settings_.paths.messageBoardDirectory());
     login_ = new CLoginDlg(
         LoginDialogActions{[this](const LoginDialogFields& fields) { return pressLogin(fields); },
                            [this] { session_->login().cancel(); }});
@@ -109,7 +120,7 @@ void CClientApp::onLoginEnd(LoginEnd how) {
         ShellServices{prompts_, settings_.paths.helpFile.value_or(std::filesystem::path()),
                       settings_.paths.meetingLogDirectory(),
                       [this] { session_->core().userExit(); }, [this] { runSettingsSheet(); },
-                      nullptr});
+                      [this] { dialogs_.runMessageManager(); }});
     openConferenceWindow();
     shell_->initialise();
 }
@@ -133,6 +144,8 @@ void CClientApp::openConferenceWindow() {
 void CClientApp::endProgram() {
     if (ended_) return;
     ended_ = true;
+    dialogs_.closeReadWindows();
+    session_->core().archive().close();
     engines_.closeDevices();
     conference_->hide();
     if (shell_) shell_->closeShell();

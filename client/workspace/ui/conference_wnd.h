@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "client/dialogs/ui/report_list.h"
 #include "client/session/client_core.h"
-#include "client/workspace/ui/list_views.h"
 #include "client/workspace/ui/skin_window.h"
 #include "client/workspace/video_panes.h"
 #include "jovmenu/jmenu.h"

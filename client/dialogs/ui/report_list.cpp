@@ -1,5 +1,5 @@
-// The report lists of the conference window.
-#include "client/workspace/ui/list_views.h"
+// Report lists.
+#include "client/dialogs/ui/report_list.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,6 @@
-// The conference window's report lists: members, rooms, online users and the fourth list. Grid
-// lines, full-row selection, single selection, check boxes where the list has them, and columns
-// as wide as their heading plus a margin.
+// The report lists of the conference window and the message board: grid lines, full-row
+// selection, single selection, check boxes where the list has them, and columns as wide as
+// their heading plus a margin.
 #pragma once
 
 #include <QIcon>
