@@ -24,6 +24,7 @@
 #include "client/session/protocol/protocol.h"
 #include "client/session/ui/client_app.h"
 #include "client/session/ui/testing/test_app_settings.h"
+#include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/text/gbk.h"
 #include "server/testing/protocol_client.h"
@@ -39,17 +40,8 @@ using testing::G;
 
 constexpr int kWaitMs = 30000;
 
-// Reads a scripted client's commands without blocking jov's event loop, until one starts with
-// `code`.
 bool waitForCommand(ProtocolClient& client, const std::string& code) {
-    return QTest::qWaitFor(
-        [&] {
-            while (auto command = client.next(5ms)) {
-                if (command->starts_with(code)) return true;
-            }
-            return false;
-        },
-        kWaitMs);
+    return !testing::nextCommand(client, code, kWaitMs).empty();
 }
 
 // A demo user who logged in with a scripted client.
@@ -89,11 +81,7 @@ class Jov {
             handle(dialog);
         });
         EXPECT_TRUE(app_->InitInstance());
-        CLoginDlg& login = *app_->loginDialog();
-        login.numberField().setText(QStringLiteral("10003"));
-        login.passwordField().setText(QStringLiteral("demo"));
-        login.serverField().setEditText(QStringLiteral("127.0.0.1"));
-        QTest::mouseClick(&login.loginButton(), Qt::LeftButton);
+        testing::pressLogin(*app_, QStringLiteral("10003"), QStringLiteral("demo"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return window().isVisible(); }, kWaitMs)) << server.log();
         // Create and apply work once the start-up lock is over.
         EXPECT_TRUE(QTest::qWaitFor([&] { return window().buttonEnabled(21); }, kWaitMs));

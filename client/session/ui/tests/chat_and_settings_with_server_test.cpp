@@ -15,6 +15,7 @@
 #include "client/session/protocol/protocol.h"
 #include "client/session/ui/client_app.h"
 #include "client/session/ui/testing/test_app_settings.h"
+#include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/testing/qt/modal_answer.h"
 #include "platform/text/gbk.h"
@@ -26,23 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::G;
-
-// The host's next command starting with `code`, read without blocking the window's event loop.
-std::string nextCommand(server::testing::ProtocolClient& host, const std::string& code) {
-    std::string found;
-    (void)QTest::qWaitFor(
-        [&] {
-            while (auto command = host.next(5ms)) {
-                if (command->starts_with(code)) {
-                    found = *command;
-                    return true;
-                }
-            }
-            return false;
-        },
-        30000);
-    return found;
-}
 
 QTextCharFormat formatOf(QTextEdit& view, const QString& needle) {
     const qsizetype at = view.toPlainText().lastIndexOf(needle);
@@ -63,7 +47,7 @@ TEST(JovWithServer, SettingsFromTheTrayAndChatLinesAsEachSideSeesThem) {
     server::testing::ProtocolClient host(server.tcpPort());
     ASSERT_TRUE(host.logIn(10001, "demo").starts_with("11")) << server.log();
     host.send(protocol::createMeeting(G("张伟"), G("周会"), G("本周计划")));
-    ASSERT_FALSE(nextCommand(host, "150").empty()) << server.log();
+    ASSERT_FALSE(testing::nextCommand(host, "150").empty()) << server.log();
 
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
@@ -78,18 +62,14 @@ TEST(JovWithServer, SettingsFromTheTrayAndChatLinesAsEachSideSeesThem) {
 
     // 李娜 logs in and joins 张伟's meeting.
     ASSERT_TRUE(app.InitInstance());
-    CLoginDlg& login = *app.loginDialog();
-    login.numberField().setText(QStringLiteral("10003"));
-    login.passwordField().setText(QStringLiteral("demo"));
-    login.serverField().setEditText(QStringLiteral("127.0.0.1"));
-    QTest::mouseClick(&login.loginButton(), Qt::LeftButton);
+    testing::pressLogin(app, QStringLiteral("10003"), QStringLiteral("demo"));
     CConferenceWnd& window = app.conferenceWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.roomList().rowCount() == 1; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.buttonEnabled(23); }, 30000));
     testing::click(window, testing::centreOf(window, 17));
     window.roomList().selectAndShow(0);
     testing::click(window, testing::centreOf(window, 23));
-    ASSERT_FALSE(nextCommand(host, "33").empty());
+    ASSERT_FALSE(testing::nextCommand(host, "33").empty());
     host.send(protocol::acceptApplication("10003", G("李娜")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.memberList().rowCount() == 2; }, 30000));
 
@@ -125,7 +105,7 @@ TEST(JovWithServer, SettingsFromTheTrayAndChatLinesAsEachSideSeesThem) {
 
     // To everyone: the host gets it; the user sees it in the chosen colour.
     sendChat(window, QStringLiteral("大家好"));
-    EXPECT_NE(nextCommand(host, "69").find(G("李娜:大家好")), std::string::npos);
+    EXPECT_NE(testing::nextCommand(host, "69").find(G("李娜:大家好")), std::string::npos);
     seen.push_back({QStringLiteral("李娜:大家好"), QColor(0, 0, 255)});
 
     // From the host: red.
@@ -137,7 +117,7 @@ TEST(JovWithServer, SettingsFromTheTrayAndChatLinesAsEachSideSeesThem) {
     // To the checked host only.
     window.memberList().setChecked(0, true);
     sendChat(window, QStringLiteral("只给你"));
-    EXPECT_NE(nextCommand(host, "69").find(G("李娜对你说:只给你")), std::string::npos);
+    EXPECT_NE(testing::nextCommand(host, "69").find(G("李娜对你说:只给你")), std::string::npos);
     seen.push_back({QStringLiteral("对      张伟 说:只给你"), QColor(0, 0, 255)});
     EXPECT_TRUE(window.chatInput().text().isEmpty());
 
@@ -155,7 +135,7 @@ TEST(JovWithServer, SettingsFromTheTrayAndChatLinesAsEachSideSeesThem) {
     EXPECT_EQ(app.engines().lastBaseFrames(), 12);
     EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("f12")));
     sendChat(window, QStringLiteral("之后"));
-    EXPECT_NE(nextCommand(host, "69").find(G("李娜:之后")), std::string::npos);
+    EXPECT_NE(testing::nextCommand(host, "69").find(G("李娜:之后")), std::string::npos);
 
     prompts.clear();
     testing::click(window, testing::centreOf(window, 33));

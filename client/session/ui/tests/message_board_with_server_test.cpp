@@ -24,6 +24,7 @@
 #include "client/session/protocol/protocol.h"
 #include "client/session/ui/client_app.h"
 #include "client/session/ui/testing/test_app_settings.h"
+#include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/text/gbk.h"
 #include "server/testing/protocol_client.h"
@@ -38,23 +39,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 30000;
 
-// The next command of `peer` starting with `code`, read without blocking the event loop.
-std::string nextCommand(server::testing::ProtocolClient& peer, const std::string& code) {
-    std::string found;
-    (void)QTest::qWaitFor(
-        [&] {
-            while (auto command = peer.next(5ms)) {
-                if (command->starts_with(code)) {
-                    found = *command;
-                    return true;
-                }
-            }
-            return false;
-        },
-        kWaitMs);
-    return found;
-}
-
 // A jov for user 10003 李娜 on the server, its files in a temporary folder.
 struct Jov {
     Jov(const server::testing::ServerProcess& server, const QTemporaryDir& folder)
@@ -68,11 +52,7 @@ struct Jov {
     // Types the login and presses the button; the conference window opens later.
     void logIn() {
         ASSERT_TRUE(app.InitInstance());
-        CLoginDlg& login = *app.loginDialog();
-        login.numberField().setText(QStringLiteral("10003"));
-        login.passwordField().setText(QStringLiteral("demo"));
-        login.serverField().setEditText(QStringLiteral("127.0.0.1"));
-        QTest::mouseClick(&login.loginButton(), Qt::LeftButton);
+        testing::pressLogin(app, QStringLiteral("10003"), QStringLiteral("demo"));
     }
     bool windowOpen() {
         return QTest::qWaitFor([&] { return app.conferenceWindow().isVisible(); }, kWaitMs);
@@ -88,27 +68,36 @@ struct Jov {
     std::vector<ShownPrompt> prompts;
 };
 
-server::testing::ServerProcess demoServer() {
-    return server::testing::ServerProcess({"--demo", "--fast-hash"});
-}
+// The demo server with 张伟 (10001) online through a scripted client, and a jov not yet started.
+class MessageBoardWithServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << server.log();
+        ASSERT_TRUE(zhang.logIn(10001, "demo").starts_with("11")) << server.log();
+    }
+    // jov logged in as 李娜 with its conference window open.
+    void openJov() {
+        jov.logIn();
+        ASSERT_TRUE(jov.windowOpen()) << server.log();
+    }
+
+    server::testing::ServerProcess server{{"--demo", "--fast-hash"}};
+    server::testing::ProtocolClient zhang{server.tcpPort()};
+    QTemporaryDir folder;
+    Jov jov{server, folder};
+};
 
 // Leaves a message and waits until the server has taken it (it answers in order).
 void leaveMessage(server::testing::ProtocolClient& from, const std::string& to,
                   const std::string& text) {
     from.send(protocol::leaveMessage(to, text));
     from.send(protocol::requestOnlineUsers());
-    ASSERT_FALSE(nextCommand(from, "21").empty());
+    ASSERT_FALSE(testing::nextCommand(from, "21").empty());
 }
 
-TEST(MessageBoardWithServer, AWaitingMessageIsReadFromTheNoticeAndAnswered) {
-    auto server = demoServer();
-    ASSERT_TRUE(server.running()) << server.log();
-    server::testing::ProtocolClient zhang(server.tcpPort());
-    ASSERT_TRUE(zhang.logIn(10001, "demo").starts_with("11")) << server.log();
+TEST_F(MessageBoardWithServer, AWaitingMessageIsReadFromTheNoticeAndAnswered) {
     leaveMessage(zhang, "10003", G("明天上午九点开会"));
 
-    QTemporaryDir folder;
-    Jov jov(server, folder);
     bool noticeSeen = false;
     jov.app.dialogs().setModalObserver([&](QDialog& shown) {
         auto* notice = dynamic_cast<CWordsNotice*>(&shown);
@@ -121,8 +110,7 @@ TEST(MessageBoardWithServer, AWaitingMessageIsReadFromTheNoticeAndAnswered) {
         EXPECT_EQ(jov.app.dialogs().readWindows().size(), 1u);
         notice->quitButton().click();
     });
-    jov.logIn();
-    ASSERT_TRUE(jov.windowOpen()) << server.log();
+    openJov();
     EXPECT_TRUE(noticeSeen);
 
     ASSERT_EQ(jov.app.dialogs().readWindows().size(), 1u);
@@ -132,7 +120,7 @@ TEST(MessageBoardWithServer, AWaitingMessageIsReadFromTheNoticeAndAnswered) {
     read.defaultButton().click();  // reply mode
     read.textField().insertPlainText(QStringLiteral("收到，准时参加"));
     read.defaultButton().click();
-    const std::string answer = nextCommand(zhang, "82");
+    const std::string answer = testing::nextCommand(zhang, "82");
     EXPECT_NE(answer.find(G("收到，准时参加")), std::string::npos) << answer;
 
     // The archive: the message as received and the reply with the own ID as held.
@@ -148,14 +136,8 @@ TEST(MessageBoardWithServer, AWaitingMessageIsReadFromTheNoticeAndAnswered) {
     jov.exit();
 }
 
-TEST(MessageBoardWithServer, LeavingTheNoticeUnreadStillOpensTheWindow) {
-    auto server = demoServer();
-    ASSERT_TRUE(server.running()) << server.log();
-    server::testing::ProtocolClient zhang(server.tcpPort());
-    ASSERT_TRUE(zhang.logIn(10001, "demo").starts_with("11")) << server.log();
+TEST_F(MessageBoardWithServer, LeavingTheNoticeUnreadStillOpensTheWindow) {
     leaveMessage(zhang, "10003", G("有空回电"));
-    QTemporaryDir folder;
-    Jov jov(server, folder);
     bool noticeSeen = false;
     jov.app.dialogs().setModalObserver([&](QDialog& shown) {
         if (auto* notice = dynamic_cast<CWordsNotice*>(&shown)) {
@@ -163,22 +145,14 @@ TEST(MessageBoardWithServer, LeavingTheNoticeUnreadStillOpensTheWindow) {
             notice->reject();  // the close box: as "退出"
         }
     });
-    jov.logIn();
-    ASSERT_TRUE(jov.windowOpen()) << server.log();
+    openJov();
     EXPECT_TRUE(noticeSeen);
     EXPECT_TRUE(jov.app.dialogs().readWindows().empty());
     jov.exit();
 }
 
-TEST(MessageBoardWithServer, ElevenMessagesWhileOnlineAreTenWindowsAndAMessageBox) {
-    auto server = demoServer();
-    ASSERT_TRUE(server.running()) << server.log();
-    server::testing::ProtocolClient zhang(server.tcpPort());
-    ASSERT_TRUE(zhang.logIn(10001, "demo").starts_with("11")) << server.log();
-    QTemporaryDir folder;
-    Jov jov(server, folder);
-    jov.logIn();
-    ASSERT_TRUE(jov.windowOpen()) << server.log();
+TEST_F(MessageBoardWithServer, ElevenMessagesWhileOnlineAreTenWindowsAndAMessageBox) {
+    openJov();
     jov.prompts.clear();
     for (int k = 1; k <= 11; ++k) {
         zhang.send(protocol::leaveMessage("10003", "message " + std::to_string(k)));
@@ -192,29 +166,25 @@ TEST(MessageBoardWithServer, ElevenMessagesWhileOnlineAreTenWindowsAndAMessageBo
     jov.exit();
 }
 
-TEST(MessageBoardWithServer, AMessageForAUserGoneOfflineReachesHimAtHisNextLogin) {
-    auto server = demoServer();
-    ASSERT_TRUE(server.running()) << server.log();
+TEST_F(MessageBoardWithServer, AMessageForAUserGoneOfflineReachesHimAtHisNextLogin) {
     auto liu = std::make_unique<server::testing::ProtocolClient>(server.tcpPort());
     ASSERT_TRUE(liu->logIn(10004, "demo").starts_with("11")) << server.log();
-    QTemporaryDir folder;
-    Jov jov(server, folder);
-    jov.logIn();
-    ASSERT_TRUE(jov.windowOpen()) << server.log();
+    openJov();
     CConferenceWnd& window = jov.app.conferenceWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.onlineUserList().rowCount() == 2; }, kWaitMs));
+    ReportList& online = window.onlineUserList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return online.rowCount() == 3; }, kWaitMs));
 
     // The online users' tab, 刘洋 selected, the leave-a-message button; he goes offline while
     // the dialog is open.
     testing::click(window, testing::centreOf(window, 18));
-    int liuRow = window.onlineUserList().cell(0, 0) == QStringLiteral("10004") ? 0 : 1;
-    window.onlineUserList().selectAndShow(liuRow);
+    for (int row = 0; row < online.rowCount(); ++row) {
+        if (online.cell(row, 0) == QStringLiteral("10004")) online.selectAndShow(row);
+    }
     jov.app.dialogs().setModalObserver([&](QDialog& shown) {
         auto* dialog = dynamic_cast<CSendWords*>(&shown);
         if (dialog == nullptr) return;
         liu.reset();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return window.onlineUserList().rowCount() == 1; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return online.rowCount() == 2; }, kWaitMs));
         dialog->textField().insertPlainText(QStringLiteral("下午三点开会"));
         dialog->defaultButton().click();
     });
@@ -228,22 +198,15 @@ TEST(MessageBoardWithServer, AMessageForAUserGoneOfflineReachesHimAtHisNextLogin
     ASSERT_TRUE(login.starts_with("11")) << login;
     EXPECT_EQ(login.substr(14, 2), " 1") << login;  // one waiting message
     back.send(protocol::requestUnreadNotices());
-    const std::string notices = nextCommand(back, "57");
+    const std::string notices = testing::nextCommand(back, "57");
     ASSERT_FALSE(notices.empty());
     back.send(protocol::requestStoredMessage("10004", "10003", notices.substr(34, 8)));
-    EXPECT_NE(nextCommand(back, "65").find(G("下午三点开会")), std::string::npos);
+    EXPECT_NE(testing::nextCommand(back, "65").find(G("下午三点开会")), std::string::npos);
     jov.exit();
 }
 
-TEST(MessageBoardWithServer, TheManagerFromTheTrayListsAndDeletes) {
-    auto server = demoServer();
-    ASSERT_TRUE(server.running()) << server.log();
-    server::testing::ProtocolClient zhang(server.tcpPort());
-    ASSERT_TRUE(zhang.logIn(10001, "demo").starts_with("11")) << server.log();
-    QTemporaryDir folder;
-    Jov jov(server, folder);
-    jov.logIn();
-    ASSERT_TRUE(jov.windowOpen()) << server.log();
+TEST_F(MessageBoardWithServer, TheManagerFromTheTrayListsAndDeletes) {
+    openJov();
     zhang.send(protocol::leaveMessage("10003", "first"));
     zhang.send(protocol::leaveMessage("10003", "second"));
     ASSERT_TRUE(

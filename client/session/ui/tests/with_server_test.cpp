@@ -12,6 +12,7 @@
 #include "client/session/protocol/protocol.h"
 #include "client/session/ui/client_app.h"
 #include "client/session/ui/testing/test_app_settings.h"
+#include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/testing/qt/widget_screenshot.h"
 #include "platform/text/gbk.h"
@@ -60,11 +61,7 @@ TEST(JovWithServer, ADemoUserLogsInSeesTheDirectoryJoinsAMeetingAndLeaves) {
     });
 
     ASSERT_TRUE(app.InitInstance());
-    CLoginDlg& login = *app.loginDialog();
-    login.numberField().setText(QStringLiteral("10003"));
-    login.passwordField().setText(QStringLiteral("demo"));
-    login.serverField().setEditText(QStringLiteral("127.0.0.1"));
-    QTest::mouseClick(&login.loginButton(), Qt::LeftButton);
+    testing::pressLogin(app, QStringLiteral("10003"), QStringLiteral("demo"));
     CConferenceWnd& window = app.conferenceWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 30000)) << server.log();
 
