@@ -577,9 +577,6 @@ void HeadlessClient::sendMessage(std::string_view id, std::string_view name) {
 }
 
 void HeadlessClient::readMessage(size_t slot, const client::ReceivedWords& words) {
-    console_.print("message from " + std::to_string(words.senderNumber) + " " +
-                   utf8(words.senderName) + " " + utf8(words.date) + " " + utf8(words.time) + ": " +
-                   consoleText(words.text));
     auto& core = session_.core();
     auto& window = readWindows_[std::to_string(words.senderNumber)];
     window.reset();  // the sender's earlier window closes and frees its slot
@@ -587,7 +584,10 @@ void HeadlessClient::readMessage(size_t slot, const client::ReceivedWords& words
         slot, words,
         client::ReadWords::Parts{core.archive(), core.session(), session_.link(), prompts_, clock_,
                                  core.readMessages()});
-    window->rules.open();
+    window->rules.open();  // archived before it is told
+    console_.print("message from " + std::to_string(words.senderNumber) + " " +
+                   utf8(words.senderName) + " " + utf8(words.date) + " " + utf8(words.time) + ": " +
+                   consoleText(words.text));
 }
 
 void HeadlessClient::readUnreadNotices(std::span<const client::WordsNotice> notices) {

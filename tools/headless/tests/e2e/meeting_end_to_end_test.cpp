@@ -3,6 +3,12 @@
 // step each client's tables, role, host and media wiring equal the server's truth.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "tools/headless/tests/e2e/meeting_world.h"
 
 namespace jov::headless::testing {
@@ -282,6 +288,35 @@ TEST_F(MeetingEndToEnd, AMessageToAnOfflineUserIsDeliveredAtHisNextLogin) {
     EXPECT_EQ(zhang.wait(), 0);
     HeadlessProcess& later = world.start(kZhang);
     EXPECT_FALSE(later.printed("unread messages"));
+}
+
+TEST_F(MeetingEndToEnd, WithADataFolderTheMessagesAreArchivedAsTheWindowClientDoes) {
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    const auto bytesOf = [&](const std::string& who, const std::string& file) {
+        std::ifstream in(root / who / "log" / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const char* id : {kZhang, kWang}) world.start(id, {"--data-dir", (root / id).string()});
+    const size_t from = world[kWang].mark();
+    world[kZhang].send("message 10002 hello");
+    sees(kWang, "message from 10001", from);
+    expect(kWang, "reply 10001 thanks", "reply to 10001");
+    sees(kZhang, "message from 10002", 0);
+
+    // 王芳 keeps the message as received and her reply; 张伟 what he sent and the answer.
+    const std::string wang = bytesOf(kWang, "10001");
+    ASSERT_EQ(wang.size(), 500u);
+    EXPECT_EQ(wang.substr(11, 6), std::string("10001") + '\0');
+    EXPECT_EQ(wang.substr(40, 6), std::string("hello") + '\0');
+    EXPECT_EQ(wang.substr(250 + 11, 9), std::string("   10002") + '\0');
+    EXPECT_EQ(wang.substr(250 + 40, 7), std::string("thanks") + '\0');
+    const std::string zhang = bytesOf(kZhang, "10002");
+    ASSERT_EQ(zhang.size(), 500u);
+    EXPECT_EQ(zhang.substr(11, 9), std::string("   10001") + '\0');
+    EXPECT_EQ(zhang.substr(250 + 40, 7), std::string("thanks") + '\0');
+    EXPECT_EQ(bytesOf(kWang, "wordslist").size(), 16u);
+    EXPECT_EQ(bytesOf(kZhang, "wordslist").size(), 16u);
 }
 
 }  // namespace
