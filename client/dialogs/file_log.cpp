@@ -17,7 +17,7 @@ std::string CFilelog::nickname() const {
 }
 
 bool CFilelog::AddUnique(int32_t number, std::string_view nickname) {
-    if (!isOpen()) return false;
+    if (!isOpen() || number < 1) return false;
     if (count() > 0) {
         for (MoveFirst(); !IsEOF(); MoveNext()) {
             if (userNumber() == number) return false;

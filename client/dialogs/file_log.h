@@ -29,7 +29,8 @@ class CFilelog : public RecordFile {
     bool IsEOF() const { return isEof(); }
 
     // Appends the correspondent unless his number is listed already (false then). A longer
-    // nickname keeps its first 11 bytes that end on a whole character. Nothing while closed.
+    // nickname keeps its first 11 bytes that end on a whole character. Nothing while closed,
+    // and nothing for a number below 1, which names no user (a malformed ID from the server).
     bool AddUnique(int32_t number, std::string_view nickname);
 
     // The current record.

@@ -12,6 +12,7 @@
 #include "client/dialogs/unread_notice.h"
 #include "client/dialogs/words_manager.h"
 #include "client/testing/recording_outside.h"
+#include "platform/text/fields.h"
 
 namespace jov::client {
 namespace {
@@ -161,6 +162,19 @@ TEST_F(MessageBoard, AReadMessageIsArchivedOnTopOfItsHistoryAndAnswered) {
     EXPECT_EQ(list.count(), 1u);
     list.MoveFirst();
     EXPECT_EQ(list.nickname(), G("李四"));
+}
+
+TEST_F(MessageBoard, AnIdThatIsNoNumberNamesNoFileAndNoCorrespondent) {
+    // What the dispatcher makes of a hostile sender ID ("../x", "abc"): the number 0.
+    const ReceivedWords words{text::parseDecimal("../x"), G("      某人"), "hi", "2024-05-01",
+                              "12:30:05"};
+    RecordingWordsWindow window;
+    ReadWords read(0, words, window, readParts());
+    read.open();
+    read.close();
+    EXPECT_EQ(archive.correspondents().count(), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(folder / "wordslist"));
 }
 
 TEST_F(MessageBoard, LeavingAMessageListsTheRecipientEvenWhenNothingIsSent) {

@@ -143,14 +143,15 @@ TEST_F(MessageFiles, CorrespondentsAreListedOnceWithTheFirstNickname) {
     EXPECT_FALSE(list.AddUnique(10007, "closed"));  // nothing while closed
     ASSERT_TRUE(list.Open(folder));
     EXPECT_TRUE(list.AddUnique(10007, G("李四")));
-    EXPECT_TRUE(list.AddUnique(-2, "abcdefghijklmn"));  // cut to 11 bytes
+    EXPECT_TRUE(list.AddUnique(99999999, "abcdefghijklmn"));  // cut to 11 bytes
+    EXPECT_FALSE(list.AddUnique(0, "nobody"));                // no user's number
     EXPECT_FALSE(list.AddUnique(10007, G("别名")));
     EXPECT_EQ(list.count(), 2u);
     std::string first(16, '\0');
     first.replace(0, 4, std::string("\x17\x27\x00\x00", 4));
     first.replace(4, 4, G("李四"));
     std::string second(16, '\0');
-    second.replace(0, 4, std::string("\xfe\xff\xff\xff", 4));
+    second.replace(0, 4, std::string("\xff\xe0\xf5\x05", 4));
     second.replace(4, 11, "abcdefghijk");
     EXPECT_EQ(bytesOf("wordslist"), first + second);
 
@@ -159,7 +160,7 @@ TEST_F(MessageFiles, CorrespondentsAreListedOnceWithTheFirstNickname) {
     EXPECT_EQ(list.userNumber(), 10007);
     EXPECT_EQ(list.nickname(), G("李四"));
     list.MoveNext();
-    EXPECT_EQ(list.userNumber(), -2);
+    EXPECT_EQ(list.userNumber(), 99999999);
 }
 
 }  // namespace

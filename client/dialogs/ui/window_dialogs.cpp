@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 #include "client/dialogs/ui/choose_host_dialog.h"
 #include "client/dialogs/ui/create_meeting_dialog.h"
 #include "client/dialogs/ui/send_words_dialog.h"
@@ -108,8 +110,12 @@ std::vector<CReadWords*> WindowDialogs::readWindows() const {
 }
 
 void WindowDialogs::closeReadWindows() {
+    // Gone now, not at the next turn of an event loop that may never come: they work on the core.
     for (const auto& window : readWindows_) {
-        if (window) window->close();
+        if (!window) continue;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->close();
+        std::unique_ptr<CReadWords> closed(window.data());
     }
     readWindows_.clear();
 }
