@@ -80,7 +80,34 @@ std::unique_ptr<Camera> connectCamera(int driverNumber, const CameraSetting& set
     return nullptr;
 }
 
-std::unique_ptr<Camera> connectCamera(int driverNumber) {
+std::optional<std::string> describeCaptureDriver(int driverNumber, const CameraSetting& setting) {
+    switch (setting.kind) {
+        case CameraSetting::Kind::none:
+            return std::nullopt;
+        case CameraSetting::Kind::synthetic:
+            if (driverNumber != 0) return std::nullopt;
+            return "synthetic camera";
+        case CameraSetting::Kind::file:
+            if (driverNumber != 0) return std::nullopt;
+            return "video file " + setting.filePath;
+        case CameraSetting::Kind::devices:
+            return describeV4l2Device(driverNumber);
+    }
+    return std::nullopt;
+}
+
+int countCaptureDrivers(const CameraSetting& setting) {
+    int count = 0;
+    for (int driver = 0; driver < kCaptureDriverSlots; ++driver) {
+        if (describeCaptureDriver(driver, setting)) ++count;
+    }
+    return count;
+}
+
+namespace {
+
+// The setting of JOV_CAMERA; a value that is none is said once in the log.
+std::optional<CameraSetting> settingFromEnvironment() {
     const char* value = std::getenv("JOV_CAMERA");
     auto setting = parseCameraSetting(value);
     if (!setting) {
@@ -89,9 +116,20 @@ std::unique_ptr<Camera> connectCamera(int driverNumber) {
             logging::writef(logging::Level::warning,
                             "camera: JOV_CAMERA=\"%s\" is not a camera setting; no camera", value);
         });
-        return nullptr;
     }
-    return connectCamera(driverNumber, *setting);
+    return setting;
+}
+
+}  // namespace
+
+int countCaptureDrivers() {
+    const auto setting = settingFromEnvironment();
+    return setting ? countCaptureDrivers(*setting) : 0;
+}
+
+std::unique_ptr<Camera> connectCamera(int driverNumber) {
+    const auto setting = settingFromEnvironment();
+    return setting ? connectCamera(driverNumber, *setting) : nullptr;
 }
 
 uint32_t monotonicMilliseconds() {

@@ -61,11 +61,21 @@ std::optional<CameraSetting> parseCameraSetting(const char* value);
 std::unique_ptr<Camera> connectCamera(int driverNumber);
 std::unique_ptr<Camera> connectCamera(int driverNumber, const CameraSetting& setting);
 
+// The description of capture driver n (0 to 9) as the setting says, nothing when there is none:
+// a V4L2 device that captures video (its card name), or the one virtual camera as driver 0.
+std::optional<std::string> describeCaptureDriver(int driverNumber, const CameraSetting& setting);
+// How many of drivers 0 to 9 exist under JOV_CAMERA (0 for a setting that is none or invalid).
+int countCaptureDrivers();
+int countCaptureDrivers(const CameraSetting& setting);
+inline constexpr int kCaptureDriverSlots = 10;
+
 // Milliseconds on the system-wide monotonic clock (the same in every process), truncated.
 uint32_t monotonicMilliseconds();
 
 std::unique_ptr<Camera> openSyntheticCamera(Size size, uint32_t fps);
 std::unique_ptr<Camera> openV4l2Camera(int driverNumber);
+// The card name of /dev/video<n> when it is a device that captures video.
+std::optional<std::string> describeV4l2Device(int driverNumber);
 // Null when the file cannot be read or is no 4:2:0 Y4M stream.
 std::unique_ptr<Camera> openY4mCamera(const std::string& path);
 

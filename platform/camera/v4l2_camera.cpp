@@ -5,12 +5,15 @@
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +217,27 @@ class V4l2Camera final : public Camera {
 };
 
 }  // namespace
+
+std::optional<std::string> describeV4l2Device(int driverNumber) {
+    if (driverNumber < 0) return std::nullopt;
+    const std::string path = "/dev/video" + std::to_string(driverNumber);
+    // The plain device: asking what it is needs none of libv4l2's conversions.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    v4l2_capability capability{};
+    int result;
+    do {
+        result = ::ioctl(fd, VIDIOC_QUERYCAP, &capability);
+    } while (result == -1 && errno == EINTR);
+    ::close(fd);
+    if (result < 0) return std::nullopt;
+    const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS)
+                              ? capability.device_caps
+                              : capability.capabilities;
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) return std::nullopt;
+    const auto* card = reinterpret_cast<const char*>(capability.card);
+    return std::string(card, ::strnlen(card, sizeof capability.card));
+}
 
 std::unique_ptr<Camera> openV4l2Camera(int driverNumber) {
     if (driverNumber < 0) return nullptr;

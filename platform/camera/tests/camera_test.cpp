@@ -70,6 +70,20 @@ TEST(CameraSetting, ConnectsOnlyWhatItNames) {
     EXPECT_EQ(connectCamera(63, devices), nullptr);  // no /dev/video63 here
 }
 
+TEST(CameraSetting, CountsTheDriversItNames) {
+    CameraSetting none;
+    none.kind = CameraSetting::Kind::none;
+    EXPECT_EQ(countCaptureDrivers(none), 0);
+    CameraSetting synthetic;
+    synthetic.kind = CameraSetting::Kind::synthetic;
+    EXPECT_EQ(countCaptureDrivers(synthetic), 1);
+    EXPECT_EQ(describeCaptureDriver(0, synthetic), "synthetic camera");
+    EXPECT_EQ(describeCaptureDriver(1, synthetic), std::nullopt);
+    CameraSetting devices;
+    EXPECT_EQ(describeCaptureDriver(63, devices), std::nullopt);
+    EXPECT_EQ(describeCaptureDriver(-1, devices), std::nullopt);
+}
+
 TEST(TestPattern, StampsReadBackAtEverySizeAndSurviveNoise) {
     const Size sizes[] = {{176, 144}, {320, 240}, {352, 288}, {640, 480}, {33, 20}};
     const PatternStamp stamps[] = {{0, 0}, {1, 33}, {65535, 65536}, {0xFFFFFFFF, 0x80000001}};
