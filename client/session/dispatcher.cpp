@@ -167,14 +167,18 @@ void Dispatcher::operator()(const protocol::CreateAnswer& c) {
 }
 
 void Dispatcher::operator()(const protocol::MeetingEnded& c) {
-    core_.meetingState().meetingEnded();
-    core_.display().SetIdleButtons();
+    // Cleared as when the user is sent out: his members' media go, and a later meeting asks
+    // for its member list and endpoints again.
+    core_.meeting().leaveLocally();
     if (c.code16) core_.directory().RemoveRoom(core_.session().ownId);
 }
 
 void Dispatcher::operator()(const protocol::Members& c) {
     auto& session = core_.session();
     auto& state = core_.meetingState();
+    // Outside a meeting a list is only his when he is joining one (its host is known by then);
+    // a list that crossed his leaving would make him a member again.
+    if (!state.inMeeting() && state.hostId().empty()) return;
     if (!state.inMeeting()) {
         state.joinAsMember();
         core_.display().setEnabled(SkinButton::LeaveMeeting, true);

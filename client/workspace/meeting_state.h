@@ -53,8 +53,6 @@ class MeetingState {
     void becomeHost(std::string_view ownId, std::string_view ownName);
     void nameCandidate(std::string_view id, std::string_view name);
     void dropCandidate() { candidate_.set = false; }
-    // The server ended the meeting: the user has no role; the rest stays as the server leaves it.
-    void meetingEnded() { role_ = Role::None; }
     // The user is out of the meeting on his side: no role, host or candidate, and the title
     // says he is in no meeting.
     void leave();

@@ -2,6 +2,7 @@
 // change the tables, the title, the chat view and the requests sent back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "client/testing/recording_outside.h"
@@ -40,6 +41,10 @@ std::vector<bool> flags(const CoreFixture& f) {
 TEST(MeetingReactions, RoleAndButtonsFollowTheServer) {
     using Setup = std::function<void(CoreFixture&)>;
     const Setup idle = [](CoreFixture&) {};
+    const Setup applying = [](CoreFixture& f) {
+        f.view.roomSelection = 0;  // the room of 10011
+        f.core.pressButton(SkinButton::Apply);
+    };
     const Setup member = [](CoreFixture& f) { f.becomeMember({{"10007", "李四"}}); };
     const Setup host = [](CoreFixture& f) { f.becomeHost({{"10007", "李四"}}); };
     struct Case {
@@ -58,8 +63,10 @@ TEST(MeetingReactions, RoleAndButtonsFollowTheServer) {
          Role::Member, Buttons::Member},
         {"application refused while a member", member, "32", Role::Member, Role::Member,
          Buttons::Member},
-        {"member list while in no meeting", idle, "24 1/   10003/    王小明", Role::None,
-         Role::Member, Buttons::Unchanged},
+        {"member list while applying from no meeting", applying, "24 1/   10003/    王小明",
+         Role::None, Role::Member, Buttons::Unchanged},
+        {"member list of no meeting the user is joining", idle, "24 1/   10003/    王小明",
+         Role::None, Role::None, Buttons::Idle},
         {"joined by invitation after leaving his room", host, "46", Role::Host, Role::Member,
          Buttons::Member},
         {"joined by invitation", idle, "47", Role::None, Role::Member, Buttons::Member},
@@ -86,6 +93,49 @@ TEST(MeetingReactions, RoleAndButtonsFollowTheServer) {
             EXPECT_EQ(flags(f), flagsOf(c.buttons)) << c.what;
         }
     }
+}
+
+TEST(MeetingReactions, AMeetingEndedByTheServerIsClearedSoTheNextOneGetsItsMedia) {
+    for (const char* ended : {"17", "16"}) {
+        CoreFixture f;
+        f.openWindow();
+        f.becomeMember({{"10007", "李四"}});
+        f.dispatch("87 1/   10007/    192.168.1.7/    6101/ 1/    6109/    7100/    7200");
+        f.engines.take();
+        f.dispatch(ended);
+        EXPECT_TRUE(f.core.tables().members.empty()) << ended;
+        EXPECT_FALSE(f.core.session().mediaRequested) << ended;
+        const auto released = f.engines.take();
+        EXPECT_NE(std::find(released.begin(), released.end(), "videoReleaseEndpoint 10007"),
+                  released.end())
+            << ended;
+        EXPECT_EQ(f.view.title, G("未在会议中")) << ended;
+
+        // Joined again: the member list asks for the endpoints, which wire the member anew.
+        f.takeSent();
+        f.becomeMember({{"10007", "李四"}});
+        f.dispatch("87 1/   10007/    192.168.1.7/    6101/ 1/    6109/    7100/    7200");
+        const auto wired = f.engines.take();
+        EXPECT_NE(std::find_if(wired.begin(), wired.end(),
+                               [](const std::string& call) {
+                                   return call.starts_with("videoAddEndpoint 10007");
+                               }),
+                  wired.end())
+            << ended;
+    }
+}
+
+TEST(MeetingReactions, AMemberListThatCrossesTheUsersLeavingIsDropped) {
+    CoreFixture f;
+    f.openWindow();
+    f.becomeMember({{"10007", "李四"}});
+    f.core.pressButton(SkinButton::LeaveMeeting);
+    f.takeSent();
+    f.dispatch("24 2/   10003/    王小明/   10007/      李四");
+    EXPECT_EQ(f.role(), Role::None);
+    EXPECT_TRUE(f.core.tables().members.empty());
+    EXPECT_TRUE(f.takeSent().empty());  // no endpoints asked for
+    EXPECT_FALSE(f.enabled(SkinButton::LeaveMeeting));
 }
 
 TEST(MeetingReactions, MeetingCreatedMakesTheUserHostOfHisRoom) {
