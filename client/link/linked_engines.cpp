@@ -26,6 +26,13 @@ LinkedEngines::LinkedEngines(MediaSocketSet& sockets, EngineBindings bindings)
       screenSharing_(bindings.screenSharing ? std::move(bindings.screenSharing)
                                             : std::make_unique<NullScreenSharing>()) {}
 
+void LinkedEngines::stopVideo() {
+    if (!drawing_) return;
+    video_->releaseAll();
+    video_->unloadCapture();
+    drawing_.reset();
+}
+
 void LinkedEngines::refused(const std::string& why) const {
     if (onRefused_) onRefused_(why);
 }

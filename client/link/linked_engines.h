@@ -36,6 +36,10 @@ struct VideoDrawing {
 class LinkedEngines : public MediaEngines {
   public:
     LinkedEngines(MediaSocketSet& sockets, EngineBindings bindings);
+    // Video that is still drawn stops here when the program's teardown has not stopped it.
+    ~LinkedEngines() override { stopVideo(); }
+    LinkedEngines(const LinkedEngines&) = delete;
+    LinkedEngines& operator=(const LinkedEngines&) = delete;
 
     // File transfer (WvFile_*) and screen capture (WvCapture_*).
     void fileTransferInit(uint32_t ownId, int port, std::string_view serverAddress) override;
@@ -53,6 +57,9 @@ class LinkedEngines : public MediaEngines {
     // asked for is only kept. Drawing is given before the conference window starts (the core
     // asks for the capture drivers once, at its start-up) and stays while members are wired.
     void setVideoDrawing(std::optional<VideoDrawing> drawing) { drawing_ = drawing; }
+    // Video still drawn stops (every endpoint released, capture unloaded) and drawing is taken
+    // away: a shell calls it before its window bridge goes.
+    void stopVideo();
     bool videoDrawn() const { return drawing_.has_value(); }
     int captureDriverCount() override;
     bool videoInit(const VideoRect& preview) override;

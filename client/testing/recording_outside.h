@@ -59,6 +59,9 @@ class RecordingView : public ConferenceView {
     void clearChatInput() override { ++inputClears; }
     void repaint() override { ++repaints; }
     int displayColourDepth() const override { return colourDepth; }
+    void beep(int frequencyHz, int milliseconds) override {
+        beeps.emplace_back(frequencyHz, milliseconds);
+    }
 
     // A list rebuilt clears its check boxes and selection, as a list view does; the online
     // users' first row is selected, the rooms' when asked.
@@ -76,6 +79,7 @@ class RecordingView : public ConferenceView {
     int inputClears = 0;
     int repaints = 0;
     int colourDepth = 32;
+    std::vector<std::pair<int, int>> beeps;  // pitch (Hz) and length (ms)
 };
 
 class ScriptedPrompts : public Prompts {

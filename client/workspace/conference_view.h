@@ -75,6 +75,8 @@ class ConferenceView {
     virtual void appendChat(std::string_view text, uint32_t colour, bool bold) = 0;
     virtual void clearChatInput() = 0;
     virtual void repaint() = 0;
+    // A tone of the given pitch and length; a view without sound stays silent.
+    virtual void beep(int /*frequencyHz*/, int /*milliseconds*/) {}
     // Bits per pixel of the display (screen sharing needs 24 or more).
     virtual int displayColourDepth() const = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/text/fields.h"
+
 namespace jov::client {
 
 void VideoPanes::freeLargePositions() {
@@ -32,6 +34,32 @@ void VideoPanes::run(PaneCommand command) {
             }
             break;
     }
+}
+
+bool VideoPanes::isPaneMessage(uint32_t message) {
+    return message == static_cast<uint32_t>(PaneMessage::HideMemberVideo) ||
+           message == static_cast<uint32_t>(PaneMessage::ShowMemberVideo);
+}
+
+void VideoPanes::onPaneMessage(uint32_t message, uintptr_t memberId) {
+    if (memberId > UINT32_MAX) return;  // no user's number
+    const auto id = static_cast<uint32_t>(memberId);
+    if (message == static_cast<uint32_t>(PaneMessage::HideMemberVideo)) {
+        setMemberVideoHidden(id, true);
+    } else if (message == static_cast<uint32_t>(PaneMessage::ShowMemberVideo)) {
+        view_.beep(800, 200);
+        setMemberVideoHidden(id, false);
+    }
+}
+
+void VideoPanes::setMemberVideoHidden(uint32_t memberId, bool hidden) {
+    const bool member =
+        std::any_of(tables_.members.begin(), tables_.members.end(),
+                    [&](const MeetingMember& m) { return text::parseUserId(m.id) == memberId; });
+    VideoWindowEntry* entry = member ? media_.videoWindowOf(memberId) : nullptr;
+    if (entry == nullptr) return;
+    entry->hidden = hidden;
+    engines_.videoSetEndpointWindow(memberId, entry->rect, !hidden);
 }
 
 VideoRect VideoPanes::placeOf(int window) const {

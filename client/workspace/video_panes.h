@@ -21,6 +21,12 @@ inline constexpr VideoRect kRightLargePane{301, 311, 276, 230};
 // Commands of the pane menu.
 enum class PaneCommand : int { Pause = 1046, Enlarge = 1047, Reset = 1048, SendFile = 1049 };
 
+// Messages to the conference window about a member's video, the member's ID in the first
+// parameter: hide it, show it again. The video engine's notice of every datagram it takes is
+// ignored.
+enum class PaneMessage : uint32_t { HideMemberVideo = 1236, ShowMemberVideo = 1237 };
+inline constexpr uint32_t kVideoDatagramMessage = 2031;
+
 class VideoPanes {
   public:
     VideoPanes(const SessionState& session, const MeetingState& meeting,
@@ -44,6 +50,12 @@ class VideoPanes {
     int selected() const { return selected_; }
     void run(PaneCommand command);
 
+    // Whether a message posted to the conference window is one of PaneMessage.
+    static bool isPaneMessage(uint32_t message);
+    // A PaneMessage about a member of the meeting whose video is shown somewhere: his picture is
+    // hidden or shown again where it is (showing beeps first, also for an unknown ID).
+    void onPaneMessage(uint32_t message, uintptr_t memberId);
+
     int leftPane() const { return left_; }
     int rightPane() const { return right_; }
     // Where pane `window` is now shown.
@@ -54,6 +66,7 @@ class VideoPanes {
     void enlarge(int window);
     void reset(int window);
     void move(int window, const VideoRect& place);
+    void setMemberVideoHidden(uint32_t memberId, bool hidden);
 
     const SessionState& session_;
     const MeetingState& meeting_;

@@ -14,7 +14,6 @@
 
 #include "client/dialogs/read_words.h"
 #include "client/dialogs/send_words.h"
-#include "client/link/speech_engine_binding.h"
 #include "client/session/protocol/protocol.h"
 #include "platform/audio/wav_format.h"
 #include "platform/text/fields.h"
@@ -49,40 +48,6 @@ client::link::SessionSettings settingsOf(const HeadlessOptions& o) {
 }
 
 }  // namespace
-
-// ---- the engines
-
-namespace {
-
-client::link::EngineBindings speechOnly(Console& console) {
-    client::link::EngineBindings bindings;
-    bindings.speech = client::link::bindSpeechEngine(
-        [&console](const std::string& problem) { console.print("error " + problem); });
-    return bindings;
-}
-
-}  // namespace
-
-HeadlessEngines::HeadlessEngines(client::link::MediaSocketSet& sockets, Console& console)
-    : LinkedEngines(sockets, speechOnly(console)), console_(console) {}
-
-void HeadlessEngines::speechAddEndpoint(uint32_t memberId, std::string_view ip, int port,
-                                        int socketIndex) {
-    console_.print("speech + " + std::to_string(memberId) + " " + std::string(ip) + ":" +
-                   std::to_string(port) + " socket " + std::to_string(socketIndex));
-    LinkedEngines::speechAddEndpoint(memberId, ip, port, socketIndex);
-    if (onWired_) onWired_();
-}
-
-void HeadlessEngines::speechRemoveEndpoint(uint32_t memberId) {
-    console_.print("speech - " + std::to_string(memberId));
-    LinkedEngines::speechRemoveEndpoint(memberId);
-}
-
-void HeadlessEngines::speechRemoveAll() {
-    console_.print("speech - all");
-    LinkedEngines::speechRemoveAll();
-}
 
 // ---- the unread-message notice as the link's notification window
 
@@ -133,7 +98,7 @@ HeadlessClient::HeadlessClient(const HeadlessOptions& options, Console& console)
           [this](std::string_view id, std::string_view name) { sendMessage(id, name); },
           [this](size_t slot, const client::ReceivedWords& words) { readMessage(slot, words); },
           [this](auto notices) { readUnreadNotices(notices); }}),
-      engines_(sockets_, console),
+      engines_(sockets_, console, options.videoOut),
       session_(client::link::ShellParts{view_, prompts_, dialogs_, engines_, clock_, sockets_},
                settingsOf(options)),
       chooseHost_(options.chooseHost),
@@ -142,6 +107,11 @@ HeadlessClient::HeadlessClient(const HeadlessOptions& options, Console& console)
     session_.setOnLoginEnd([this](client::LoginEnd how) { onLoginEnd(how); });
     session_.setOnEndProgram([this] { exit(quitting_ ? kQuit : kDisconnected); });
     engines_.setOnRefused([this](const std::string& why) { error("media: " + why); });
+    engines_.setOnPost([this](uint32_t message, uintptr_t memberId) {
+        if (exited_ || !client::VideoPanes::isPaneMessage(message)) return;  // 2031 among them
+        session_.core().panes().onPaneMessage(message, memberId);
+        afterEvent();
+    });
     engines_.setOnWired([this] {
         if (!options_.speak || spoken_) return;
         spoken_ = true;
@@ -192,6 +162,7 @@ void HeadlessClient::exit(int status) {
     exited_ = true;
     if (input_) input_->setEnabled(false);
     engines_.closeDevices();
+    engines_.flushVideoOut();
     if (options_.record) {
         std::string problem;
         const auto heard = audio::readWavFile(*options_.record, problem);
@@ -227,6 +198,8 @@ void HeadlessClient::onLoginEnd(client::LoginEnd how) {
     }
     const auto& session = session_.core().session();
     console_.print("login " + utf8(session.ownId) + " " + utf8(session.ownName));
+    // The core counts the capture drivers at its start-up.
+    engines_.drawVideo(text::parseUserId(session.ownId));
     session_.startConferenceWindow();
 }
 

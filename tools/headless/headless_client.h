@@ -13,31 +13,14 @@
 #include <string>
 
 #include "client/link/client_session.h"
-#include "client/link/linked_engines.h"
 #include "tools/headless/console_commands.h"
 #include "tools/headless/console_dialogs.h"
 #include "tools/headless/console_view.h"
+#include "tools/headless/headless_engines.h"
 #include "tools/headless/headless_options.h"
 #include "tools/headless/table_dump.h"
 
 namespace jov::headless {
-
-// The speech engine as the headless client uses it: the wiring of every member is printed, and
-// the first member wired can start the speaking of a WAV file. There is no video: the video
-// engine is not loaded and nothing is drawn.
-class HeadlessEngines : public client::link::LinkedEngines {
-  public:
-    HeadlessEngines(client::link::MediaSocketSet& sockets, Console& console);
-    void speechAddEndpoint(uint32_t memberId, std::string_view ip, int port,
-                           int socketIndex) override;
-    void speechRemoveEndpoint(uint32_t memberId) override;
-    void speechRemoveAll() override;
-    void setOnWired(std::function<void()> onWired) { onWired_ = std::move(onWired); }
-
-  private:
-    Console& console_;
-    std::function<void()> onWired_;
-};
 
 class HeadlessClient {
   public:

@@ -1,6 +1,7 @@
 // Parsing the command line of jov-headless.
 #include "tools/headless/headless_options.h"
 
+#include "platform/camera/camera.h"
 #include "platform/text/number.h"
 #include "tools/headless/console_commands.h"
 
@@ -55,6 +56,15 @@ sound (the speech engine's virtual devices; never the sound card unless JOV_AUDI
   --speak FILE             the microphone plays this WAV (8 kHz 16-bit mono) once the first
                            member is wired; silence before and after
   --record FILE            everything the speaker plays goes into this WAV file
+video (the video engine draws each member's pictures, which are watched, not shown):
+  --camera SETTING         the camera, as JOV_CAMERA takes it: none (the default unless
+                           JOV_CAMERA is set), v4l2, synthetic[:WxH[@FPS]] or y4m:PATH
+  --no-camera              no camera (--camera none); the members' pictures still arrive
+  --video-out DIR          what each pane shows goes to DIR: per member (the own preview
+                           under the own number) ID.txt gets "frame N captured MS shown MS" per
+                           picture (the synthetic camera's frame number and capture time, and
+                           when it was shown, on the monotonic millisecond clock; "frame ?" for
+                           other pictures) and ID.png the last picture (at most twice a second)
 settings:
   --data-dir DIR           keep the message board's files in DIR/log as the window client does
                            (the correspondents in wordslist, one file per correspondent); without
@@ -63,9 +73,8 @@ settings:
                            free ports chosen by the system (tests)
   --timer-scale F          every timer runs F times its period (tests and demos: 0.1)
   --no-commands            do not read commands from stdin
-  --no-camera              no camera (the only mode: the video engine is never called)
 
-Not here: video, file transfer and screen sharing (their calls do nothing), the tray.
+Not here: file transfer and screen sharing (their calls do nothing), the tray.
 Exit status: 0 after quitting, 1 when the server closed the connection, 2 for bad options,
 3 when the login did not succeed.
 )" + consoleHelp();
@@ -88,7 +97,7 @@ ParsedOptions parseHeadlessOptions(std::span<const std::string> arguments) {
         } else if (arg == "--no-commands") {
             o.commands = false;
         } else if (arg == "--no-camera") {
-            // The only mode there is.
+            o.camera = "none";
         } else if (!next()) {
             return fail(arg.starts_with("--") ? arg + " needs a value"
                                               : "unexpected argument " + arg);
@@ -152,6 +161,13 @@ ParsedOptions parseHeadlessOptions(std::span<const std::string> arguments) {
             o.speak = value;
         } else if (arg == "--record") {
             o.record = value;
+        } else if (arg == "--camera") {
+            if (!camera::parseCameraSetting(value.c_str())) {
+                return fail("--camera needs none, v4l2, synthetic[:WxH[@FPS]] or y4m:PATH");
+            }
+            o.camera = value;
+        } else if (arg == "--video-out") {
+            o.videoOut = value;
         } else if (arg == "--data-dir") {
             o.dataDirectory = value;
         } else if (arg == "--media-ports") {

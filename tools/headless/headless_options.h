@@ -42,6 +42,8 @@ struct HeadlessOptions {
     std::optional<std::string> candidate;
     std::vector<ChatLine> chat;
     std::optional<std::string> speak, record;
+    std::optional<std::string> camera;         // a JOV_CAMERA setting; "none" by default
+    std::optional<std::string> videoOut;       // the folder what each pane shows is written to
     std::optional<std::string> dataDirectory;  // the message board's files go to <it>/log
     std::optional<double> staySeconds;
     std::vector<PromptRule> answers;

@@ -29,6 +29,12 @@ int main(int argc, char** argv) {
         ::setenv("JOV_AUDIO_OUTPUT", "null", 0);
     }
     ::setenv("JOV_AUDIO_INPUT", "null", 0);
+    // Likewise the camera: none unless asked for.
+    if (options.camera) {
+        ::setenv("JOV_CAMERA", options.camera->c_str(), 1);
+    } else {
+        ::setenv("JOV_CAMERA", "none", 0);
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);

@@ -10,6 +10,7 @@
 #include "client/link/speech_engine_binding.h"
 #include "client/link/video_engine_binding.h"
 #include "client/workspace/texts.h"
+#include "platform/camera/camera.h"
 #include "platform/text/fields.h"
 
 namespace jov::client {
@@ -20,8 +21,7 @@ void reportOnStderr(const std::string& problem) {
     std::fprintf(stderr, "jov: %s\n", problem.c_str());
 }
 
-// Both engines are loaded at start; one that cannot be is said once and left out. Video is not
-// drawn yet: the conference window's panes have no window bridge, so the core starts no camera.
+// Both engines are loaded at start; one that cannot be is said once and left out.
 link::EngineBindings windowClientEngines() {
     link::EngineBindings bindings;
     bindings.speech = link::bindSpeechEngine(reportOnStderr);
@@ -133,6 +133,9 @@ void CClientApp::runSettingsSheet() {
 void CClientApp::openConferenceWindow() {
     conference_->setUp(settings_.paths.skinsDirectory.value_or(std::filesystem::path()));
     conference_->show();
+    // The panes show video: the core counts the capture drivers at its start-up.
+    engines_.setVideoDrawing(
+        link::VideoDrawing{conference_->videoWindow(), camera::countCaptureDrivers()});
     session_->startConferenceWindow();
     const SessionState& own = session_->core().session();
     conference_->setBanner(gbk("当前用户：") + std::string(text::trimSpaces(own.ownName)) + " (" +

@@ -98,5 +98,35 @@ TEST(VideoPanes, PauseAndSendFile) {
     EXPECT_TRUE(alone.engines.take().empty());
 }
 
+TEST(VideoPanes, AMembersVideoIsHiddenAndShownAgainWhereItIs) {
+    PanesFixture f;
+    f.enlarge(3);
+    f.engines.take();
+    const uint32_t hide = static_cast<uint32_t>(PaneMessage::HideMemberVideo);
+    const uint32_t show = static_cast<uint32_t>(PaneMessage::ShowMemberVideo);
+    EXPECT_TRUE(VideoPanes::isPaneMessage(hide));
+    EXPECT_FALSE(VideoPanes::isPaneMessage(kVideoDatagramMessage));
+
+    f.panes.onPaneMessage(hide, 10007);
+    EXPECT_TRUE(f.core.media().videoWindowOf(10007)->hidden);
+    f.panes.onPaneMessage(hide, 10003);  // the user himself: no video of his is wired
+    f.panes.onPaneMessage(hide, 99999);  // no member
+    EXPECT_EQ(f.engines.take(),
+              (std::vector<std::string>{"videoSetEndpointWindow 10007 11,311 276x230 hidden"}));
+    f.enlarge(5);  // a hidden picture moves hidden
+    f.reset(3);
+    EXPECT_EQ(f.engines.take(), (std::vector<std::string>{
+                                    "videoSetEndpointWindow 10009 301,311 276x230 shown",
+                                    "videoSetEndpointWindow 10007 445,45 128x100 hidden",
+                                }));
+
+    f.panes.onPaneMessage(show, 99999);  // beeps all the same
+    f.panes.onPaneMessage(show, 10007);
+    EXPECT_EQ(f.view.beeps, (std::vector<std::pair<int, int>>{{800, 200}, {800, 200}}));
+    EXPECT_EQ(f.engines.take(),
+              (std::vector<std::string>{"videoSetEndpointWindow 10007 445,45 128x100 shown"}));
+    EXPECT_FALSE(f.core.media().videoWindowOf(10007)->hidden);
+}
+
 }  // namespace
 }  // namespace jov::client

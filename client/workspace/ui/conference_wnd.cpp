@@ -7,9 +7,13 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
+
+#include <algorithm>
+#include <cstring>
 
 #include "client/dialogs/ui/window_text.h"
 #include "client/workspace/chat.h"
@@ -71,7 +75,24 @@ int runMenuAtCursor(jovmenu::JMenu& menu, const QPoint& at) {
     return menu.TrackPopup(at);
 }
 
-CConferenceWnd::CConferenceWnd(QWidget* parent) : SkinWindow(parent) {
+CConferenceWnd::CConferenceWnd(QWidget* parent)
+    : SkinWindow(parent),
+      // Both run on engine threads: they only queue work for the GUI thread (dropped by Qt if
+      // the window is gone by then).
+      pictures_(
+          [this] {
+              QMetaObject::invokeMethod(
+                  this, [this] { showHandedPictures(); }, Qt::QueuedConnection);
+          },
+          [this](uint32_t message, uintptr_t memberId, intptr_t) {
+              if (!VideoPanes::isPaneMessage(message)) return;  // 2031 among them
+              QMetaObject::invokeMethod(
+                  this,
+                  [this, message, memberId] {
+                      if (core_ != nullptr) core_->panes().onPaneMessage(message, memberId);
+                  },
+                  Qt::QueuedConnection);
+          }) {
     setWindowTitle(QString::fromLatin1("JOV"));
     setWindowIcon(QIcon(QStringLiteral(":/jov/jov.png")));
 
@@ -365,6 +386,64 @@ void CConferenceWnd::appendChat(std::string_view text, uint32_t colour, bool bol
 
 void CConferenceWnd::clearChatInput() {
     chatInput_->clear();
+}
+
+void CConferenceWnd::beep(int /*frequencyHz*/, int /*milliseconds*/) {
+    QApplication::beep();  // the desktop's own sound: pitch and length are its to choose
+}
+
+std::vector<VideoRect> CConferenceWnd::livePlaces() const {
+    std::vector<VideoRect> places;
+    if (core_ == nullptr) return places;
+    if (core_->session().videoDeviceAvailable) places.push_back(core_->panes().previewRect());
+    for (const VideoWindowEntry& entry : core_->media().videoWindows()) {
+        if (!entry.hidden) places.push_back(entry.rect);
+    }
+    return places;
+}
+
+void CConferenceWnd::showHandedPictures() {
+    for (link::HandedPicture& handed : pictures_.take()) {
+        QImage image(handed.width, handed.height, QImage::Format_BGR888);
+        const size_t row = static_cast<size_t>(handed.width) * 3;
+        for (int r = 0; r < handed.height; ++r) {
+            std::memcpy(image.scanLine(r), handed.bgr.data() + row * static_cast<size_t>(r), row);
+        }
+        if (watchPictures_) watchPictures_(handed.place, image);
+        auto same = std::find_if(shown_.begin(), shown_.end(),
+                                 [&](const ShownPicture& p) { return p.place == handed.place; });
+        if (same != shown_.end()) {
+            same->image = std::move(image);
+        } else {
+            shown_.push_back({handed.place, std::move(image)});
+        }
+        update(handed.place.x, handed.place.y, handed.place.width, handed.place.height);
+    }
+}
+
+std::optional<QImage> CConferenceWnd::pictureAt(const VideoRect& place) const {
+    const auto live = livePlaces();
+    if (std::find(live.begin(), live.end(), place) == live.end()) return std::nullopt;
+    for (const ShownPicture& picture : shown_) {
+        if (picture.place == place) return picture.image;
+    }
+    return std::nullopt;
+}
+
+void CConferenceWnd::paintEvent(QPaintEvent* event) {
+    SkinWindow::paintEvent(event);
+    // A picture stays only where video is still shown: a member released, hidden or moved
+    // leaves nothing behind, as the window's own repaint covered a picture drawn on it.
+    const auto live = livePlaces();
+    std::erase_if(shown_, [&](const ShownPicture& picture) {
+        return std::find(live.begin(), live.end(), picture.place) == live.end();
+    });
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const ShownPicture& picture : shown_) {
+        const VideoRect& p = picture.place;
+        painter.drawImage(QRect(p.x, p.y, p.width, p.height), picture.image);
+    }
 }
 
 int CConferenceWnd::displayColourDepth() const {

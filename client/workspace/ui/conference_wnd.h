@@ -4,6 +4,7 @@
 // what the core tells it and reports the user's choices; no rule of the meeting lives here.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QTextEdit>
 
@@ -14,6 +15,7 @@
 #include <optional>
 
 #include "client/dialogs/ui/report_list.h"
+#include "client/link/picture_hand_over.h"
 #include "client/session/client_core.h"
 #include "client/workspace/ui/skin_window.h"
 #include "client/workspace/video_panes.h"
@@ -76,6 +78,18 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     void clearChatInput() override;
     void repaint() override { update(); }
     int displayColourDepth() const override;
+    void beep(int frequencyHz, int milliseconds) override;
+
+    // The window bridge the video engine draws the panes' pictures into and posts its messages
+    // to. The engine must have let it go (every endpoint released, capture unloaded) before the
+    // window is destroyed.
+    JovWindow* videoWindow() { return pictures_.window(); }
+    // The picture last drawn at `place` that the window shows there (nothing when none, or when
+    // nothing is shown there any more), as the engine drew it, before scaling.
+    std::optional<QImage> pictureAt(const VideoRect& place) const;
+    // Told of every picture as it is taken over for painting (measurements of the panes).
+    using PictureWatcher = std::function<void(const VideoRect& place, const QImage& picture)>;
+    void setPictureWatcher(PictureWatcher watcher) { watchPictures_ = std::move(watcher); }
 
     // The controls, for the shell and for tests.
     ReportList& memberList() { return *lists_[0]; }
@@ -103,6 +117,7 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -110,6 +125,10 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     void showListTab(int tab);
     void sendChatInput();
     void openPaneMenu(int window);
+    // The pictures handed over since the last call replace those at their places.
+    void showHandedPictures();
+    // Where pictures are shown now: the own preview and each member's visible place.
+    std::vector<VideoRect> livePlaces() const;
 
     ClientCore* core_ = nullptr;
     std::vector<std::string> shownMemberIds_;  // the ID of each member row
@@ -120,6 +139,14 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     paintkit::CBmpSlider* microphone_ = nullptr;
     bool hideMinimises_ = false;
     MenuRunner runMenu_ = runMenuAtCursor;
+
+    struct ShownPicture {
+        VideoRect place;
+        QImage image;
+    };
+    std::vector<ShownPicture> shown_;  // the newest picture per place, on the GUI thread
+    PictureWatcher watchPictures_;
+    link::PictureHandOver pictures_;
 };
 
 }  // namespace jov::client

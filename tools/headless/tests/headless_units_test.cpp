@@ -2,11 +2,18 @@
 // and the lines that describe changes.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+
 #include "client/testing/recording_outside.h"
 #include "platform/text/gbk.h"
 #include "tools/headless/console_commands.h"
 #include "tools/headless/console_view.h"
 #include "tools/headless/headless_options.h"
+#include "tools/headless/pane_record.h"
 #include "tools/headless/recording_report.h"
 #include "tools/headless/table_dump.h"
 
@@ -69,16 +76,54 @@ TEST(ConsoleCommands, ReadsEachCommandAndRefusesWhatItCannotCarryOut) {
 }
 
 TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
-    const std::vector<std::string> arguments = {
-        "--server",      "meet.example",  "--port",        "7100",           "--udp-port",
-        "6100",          "--user",        "10001",         "--password",     "wrong",
-        "--password",    "right",         "--create",      "周会",           "--intro",
-        "计划",          "--invite",      "10002,10003",   "--applications", "accept",
-        "--invitations", "refuse",        "--choose-host", "10003",          "--candidate",
-        "10002",         "--chat",        "大家好",        "--chat-to",      "10002,10003:只给你们",
-        "--stay",        "2.5",           "--answer",      "继续尝试=no",    "--no-read-messages",
-        "--no-commands", "--timer-scale", "0.1",           "--media-ports",  "any",
-        "--speak",       "a.wav",         "--record",      "b.wav"};
+    const std::vector<std::string> arguments = {"--server",
+                                                "meet.example",
+                                                "--port",
+                                                "7100",
+                                                "--udp-port",
+                                                "6100",
+                                                "--user",
+                                                "10001",
+                                                "--password",
+                                                "wrong",
+                                                "--password",
+                                                "right",
+                                                "--create",
+                                                "周会",
+                                                "--intro",
+                                                "计划",
+                                                "--invite",
+                                                "10002,10003",
+                                                "--applications",
+                                                "accept",
+                                                "--invitations",
+                                                "refuse",
+                                                "--choose-host",
+                                                "10003",
+                                                "--candidate",
+                                                "10002",
+                                                "--chat",
+                                                "大家好",
+                                                "--chat-to",
+                                                "10002,10003:只给你们",
+                                                "--stay",
+                                                "2.5",
+                                                "--answer",
+                                                "继续尝试=no",
+                                                "--no-read-messages",
+                                                "--no-commands",
+                                                "--timer-scale",
+                                                "0.1",
+                                                "--media-ports",
+                                                "any",
+                                                "--speak",
+                                                "a.wav",
+                                                "--record",
+                                                "b.wav",
+                                                "--camera",
+                                                "synthetic:176x144@10",
+                                                "--video-out",
+                                                "panes"};
     const ParsedOptions parsed = parseHeadlessOptions(arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
     const HeadlessOptions& o = *parsed.options;
@@ -103,6 +148,8 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
     EXPECT_EQ(o.mediaPorts.first, 0);
     EXPECT_EQ(o.speak, "a.wav");
     EXPECT_EQ(o.record, "b.wav");
+    EXPECT_EQ(o.camera, "synthetic:176x144@10");
+    EXPECT_EQ(o.videoOut, "panes");
 
     const std::vector<std::vector<std::string>> refused = {
         {"--password", "x"},                 // no user
@@ -118,6 +165,8 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
         {"--user", "1", "--password", "x", "--media-ports", "70000"},
         {"--user", "1", "--password"},  // value missing
         {"--user", "1", "--password", "x", "--frobnicate", "1"},
+        {"--user", "1", "--password", "x", "--camera", "synthetic:big"},
+        {"--user", "1", "--password", "x", "--camera", "webcam"},
     };
     for (const auto& args : refused) {
         const ParsedOptions bad = parseHeadlessOptions(args);
@@ -127,6 +176,52 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
     const std::vector<std::string> ports = {"--user",        "1",    "--password", "x",
                                             "--media-ports", "20000"};
     EXPECT_EQ(parseHeadlessOptions(ports).options->mediaPorts.last, 20900);
+    const std::vector<std::string> noCamera = {"--user", "1", "--password", "x", "--no-camera"};
+    EXPECT_EQ(parseHeadlessOptions(noCamera).options->camera, "none");
+}
+
+// The stamp of the picture in a pane's PNG file.
+std::optional<camera::PatternStamp> stampOfFile(const std::filesystem::path& path) {
+    const QImage image =
+        QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_BGR888);
+    std::vector<uint8_t> bgr;
+    for (int r = 0; r < image.height(); ++r) {
+        bgr.insert(bgr.end(), image.constScanLine(r), image.constScanLine(r) + image.width() * 3);
+    }
+    return camera::readTestPattern(bgr, image.width(), image.height());
+}
+
+TEST(PaneRecord, WritesALinePerPictureAndTheLastPictureWhole) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "panes";
+    std::filesystem::remove_all(folder);
+    std::string problem;
+    PaneRecord record(folder, problem);
+    ASSERT_EQ(problem, "");
+    const auto pattern = [](uint32_t frame) {
+        client::link::HandedPicture picture{{13, 45, 128, 100}, 176, 144, {}};
+        picture.bgr.resize(176 * 144 * 3);
+        camera::drawTestPattern(picture.bgr, 176, 144, {frame, 1000 + frame * 100});
+        return picture;
+    };
+    record.picture(10002, pattern(7), 5000);
+    record.picture(10002, pattern(8), 5100);  // the PNG waits: too soon after the last
+    client::link::HandedPicture noise{{157, 45, 128, 100}, 16, 16, std::vector<uint8_t>(768, 77)};
+    record.picture(10004, noise, 5100);
+    EXPECT_EQ(stampOfFile(folder / "10002.png"), (camera::PatternStamp{7, 1700}));
+    record.flushAll();
+    EXPECT_EQ(stampOfFile(folder / "10002.png"), (camera::PatternStamp{8, 1800}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "10004.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "10002.png.part"));
+
+    std::ifstream lines(folder / "10002.txt");
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(first, "frame 7 captured 1700 shown 5000");
+    EXPECT_EQ(second, "frame 8 captured 1800 shown 5100");
+    std::ifstream other(folder / "10004.txt");
+    std::getline(other, first);
+    EXPECT_EQ(first, "frame ? shown 5100");
 }
 
 TEST(TableDump, ShowsTheTablesWithoutPaddingAndTheHostFirst) {

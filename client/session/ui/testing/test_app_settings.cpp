@@ -11,6 +11,7 @@ ClientAppSettings testAppSettings(const std::filesystem::path& root, uint16_t tc
                                   uint16_t udpPort, double timerScale) {
     qputenv("JOV_AUDIO_INPUT", "null");
     qputenv("JOV_AUDIO_OUTPUT", "null");
+    qputenv("JOV_CAMERA", "none");  // a camera of the machine's would make the run its own
     ClientAppSettings settings;
     settings.paths.programDirectory = QCoreApplication::applicationDirPath().toStdString();
     settings.paths.dataDirectory = root / "data";

@@ -1,6 +1,6 @@
 // The settings of a jov under test: its files under a temporary folder, the skins of the build,
-// null audio devices, media ports the system picks, and a program that does not quit the test
-// when it ends.
+// null audio devices and no camera, media ports the system picks, and a program that does not
+// quit the test when it ends.
 #pragma once
 
 #include <cstdint>

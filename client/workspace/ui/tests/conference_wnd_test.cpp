@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,70 @@ TEST_F(ConferenceWindow, PaneMenuOpensOverShownPanesAndRunsItsCommand) {
               std::vector<std::string>{"videoSetEndpointWindow 10007 11,311 276x230 shown"});
     ASSERT_NE(w.window.panes(), nullptr);
     EXPECT_EQ(w.window.panes()->leftPane(), 2);
+}
+
+// A picture of one flat colour as an engine draws it.
+struct FlatPicture {
+    FlatPicture(int32_t width, int32_t height, QColor colour)
+        : bgr(static_cast<size_t>(width * height)), picture{nullptr, width, height, width * 3} {
+        for (auto& pixel : bgr) {
+            pixel = {static_cast<uint8_t>(colour.blue()), static_cast<uint8_t>(colour.green()),
+                     static_cast<uint8_t>(colour.red())};
+        }
+        picture.pixels = bgr.front().data();
+    }
+    std::vector<std::array<uint8_t, 3>> bgr;
+    JovPicture picture;
+};
+
+// Draws as an engine does: from a thread of its own.
+void drawFromEngine(CConferenceWnd& window, const FlatPicture& p, const VideoRect& place) {
+    std::thread([&] {
+        jovWindowDraw(window.videoWindow(), &p.picture, place.x, place.y, place.width,
+                      place.height);
+    }).join();
+    settle();
+}
+
+QColor colourAt(QWidget& widget, const VideoRect& place) {
+    return rendered(widget).pixelColor(place.x + place.width / 2, place.y + place.height / 2);
+}
+
+TEST_F(ConferenceWindow, PanesShowWhatTheEngineDrawsWhereVideoIsShownAndNowhereElse) {
+    w.becomeMember({{"10007", "李四"}});  // 赵六 in pane 1, 李四 in pane 2
+    const VideoRect pane2 = smallVideoWindow(2);
+    const QColor background = colourAt(w.window, pane2);
+    const FlatPicture red(176, 144, Qt::red), blue(176, 144, Qt::blue);
+    drawFromEngine(w.window, red, pane2);
+    EXPECT_EQ(colourAt(w.window, pane2), QColor(Qt::red));  // stretched over the pane
+    ASSERT_TRUE(w.window.pictureAt(pane2));
+    EXPECT_EQ(w.window.pictureAt(pane2)->size(), QSize(176, 144));
+    drawFromEngine(w.window, blue, smallVideoWindow(6));  // nobody is shown there
+    EXPECT_EQ(w.window.pictureAt(smallVideoWindow(6)), std::nullopt);
+
+    // The engine is told to hide 李四 (1236) and show him again (1237).
+    jovWindowPost(w.window.videoWindow(), 1236, 10007, 0);
+    jovWindowPost(w.window.videoWindow(), kVideoDatagramMessage, 0, 0);  // ignored
+    settle();
+    EXPECT_EQ(w.engines.take(),
+              std::vector<std::string>{"videoSetEndpointWindow 10007 301,45 128x100 hidden"});
+    EXPECT_EQ(colourAt(w.window, pane2), background);
+    jovWindowPost(w.window.videoWindow(), 1237, 10007, 0);
+    settle();
+    drawFromEngine(w.window, blue, pane2);
+    EXPECT_EQ(colourAt(w.window, pane2), QColor(Qt::blue));
+
+    // Enlarged, his picture shows in the large place; he leaves and his pane is empty again.
+    w.window.setMenuRunner(
+        [](jovmenu::JMenu&, const QPoint&) { return static_cast<int>(PaneCommand::Enlarge); });
+    click(w.window, centreOf(w.window, 2));
+    drawFromEngine(w.window, red, kLeftLargePane);
+    EXPECT_EQ(colourAt(w.window, kLeftLargePane), QColor(Qt::red));
+    EXPECT_EQ(w.window.pictureAt(pane2), std::nullopt);
+    w.dispatch(protocol::MemberLeft{"10007", false});
+    settle();
+    EXPECT_EQ(w.window.pictureAt(kLeftLargePane), std::nullopt);
+    EXPECT_NE(colourAt(w.window, kLeftLargePane), QColor(Qt::red));
 }
 
 TEST_F(ConferenceWindow, HideButtonHidesAndEnterOrEscapeNeverCloseIt) {
