@@ -1,6 +1,7 @@
 // Capture-to-draw latency into jov's panes, and jov's CPU while it shows the members. jov
-// (offscreen, no camera of its own) joins a meeting of headless members that send the synthetic
-// camera at 352x288, 15 frames a second, all against the real server on loopback. Every picture
+// (offscreen, no camera of its own) joins a meeting of headless members whose synthetic cameras
+// take 352x288 at 15 frames a second (the engine sends what its capture size makes of them), all
+// against the real server on loopback. Every picture
 // the conference window takes over for painting is read back (frame number, capture time) and
 // timed on the same monotonic clock.
 //   build/bin/jov_pane_latency_bench [SECONDS [SENDERS...]]   (default: 15 s, 1 and 7 senders)
@@ -69,7 +70,11 @@ bool run(size_t senders, int seconds) {
     if (!app.InitInstance()) return false;
     testing::pressLogin(app, QString::fromLatin1(kViewer), QStringLiteral("demo"));
     CConferenceWnd& window = app.conferenceWindow();
-    if (!QTest::qWaitFor([&] { return window.buttonEnabled(23); }, 30000)) return false;
+    if (!QTest::qWaitFor(
+            [&] { return window.roomList().rowCount() > 0 && window.buttonEnabled(23); }, 30000)) {
+        std::fprintf(stderr, "jov did not log in or lists no room\n");
+        return false;
+    }
     testing::click(window, testing::centreOf(window, 17));  // the rooms
     window.roomList().selectAndShow(0);
     testing::click(window, testing::centreOf(window, 23));  // apply
@@ -82,13 +87,16 @@ bool run(size_t senders, int seconds) {
                                                  [](const MeetingMember& m) { return m.wired; }));
     };
     if (!QTest::qWaitFor([&] { return wired() == senders; }, 60000)) {
-        std::fprintf(stderr, "%zu of %zu senders wired\n", wired(), senders);
+        std::fprintf(stderr, "%zu of %zu senders wired; the host printed:\n%s\n", wired(), senders,
+                     world["10001"].transcript().c_str());
         return false;
     }
     QTest::qWait(3000);  // every sender's stream is under way
 
     std::vector<uint32_t> latencies;
+    QSize size;
     window.setPictureWatcher([&](const VideoRect&, const QImage& picture) {
+        size = picture.size();
         const uint32_t now = camera::monotonicMilliseconds();
         const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
         std::vector<uint8_t> pixels;
@@ -116,9 +124,9 @@ bool run(size_t senders, int seconds) {
     // The stamp reading is part of the watcher, not of jov: a bench of the bench is not needed,
     // it costs about as much as one scaled paint.
     std::printf(
-        "%zu sender(s) at 352x288, %d s: %zu pictures (%.1f a second per sender); capture to pane "
+        "%zu sender(s), %d s: %zu pictures of %dx%d (%.1f a second per sender); capture to pane "
         "median %u ms, 99th percentile %u ms; jov CPU %.1f%% of one core\n",
-        senders, seconds, latencies.size(),
+        senders, seconds, latencies.size(), size.width(), size.height(),
         static_cast<double>(latencies.size()) / wall / static_cast<double>(senders),
         percentile(latencies, 0.5), percentile(latencies, 0.99), 100.0 * cpu / wall);
     return true;
