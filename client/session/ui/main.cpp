@@ -3,27 +3,35 @@
 // The ports default to the meeting server's usual 7000 (TCP) and 6000 (UDP); they are there for
 // a server that had to take other ones on this machine.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "client/session/ui/client_app.h"
-
-namespace {
-
-bool readPort(const QCommandLineParser& parser, const QString& option, uint16_t& port) {
-    if (!parser.isSet(option)) return true;
-    bool ok = false;
-    const uint value = parser.value(option).toUInt(&ok);
-    if (!ok || value == 0 || value > 65535) return false;
-    port = static_cast<uint16_t>(value);
-    return true;
-}
-
-}  // namespace
+#include "client/session/ui/program_options.h"
 
 int main(int argc, char** argv) {
+    using namespace jov::client;
+    // Answered before Qt starts: Qt without a display ends the program with its own text.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const ParsedProgramOptions parsed = parseProgramOptions(arguments);
+    if (!parsed.options) {
+        std::fprintf(stderr, "jov: %s\n(--help tells the options)\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::fputs(programUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!hasDesktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                    std::getenv("QT_QPA_PLATFORM"))) {
+        std::fprintf(stderr, "jov: %s\n", kNoDesktop);
+        return 1;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jov"));
     QApplication::setApplicationDisplayName(QStringLiteral("JOV"));
@@ -32,22 +40,10 @@ int main(int argc, char** argv) {
     // The program ends with its teardown, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("JOV meeting client"));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("server-port"), QStringLiteral("TCP port of the server"),
-                      QStringLiteral("port")});
-    parser.addOption({QStringLiteral("udp-port"), QStringLiteral("UDP port of the server"),
-                      QStringLiteral("port")});
-    parser.process(application);
-
-    jov::client::ClientAppSettings settings{jov::client::AppPaths::standard(), {}};
-    if (!readPort(parser, QStringLiteral("server-port"), settings.session.tcpPort) ||
-        !readPort(parser, QStringLiteral("udp-port"), settings.session.udpPort)) {
-        std::fprintf(stderr, "jov: a port is a number from 1 to 65535\n");
-        return 2;
-    }
-    jov::client::CClientApp client(std::move(settings));
+    ClientAppSettings settings{AppPaths::standard(), {}};
+    if (parsed.options->tcpPort) settings.session.tcpPort = *parsed.options->tcpPort;
+    if (parsed.options->udpPort) settings.session.udpPort = *parsed.options->udpPort;
+    CClientApp client(std::move(settings));
     if (!client.InitInstance()) return 0;
     return QApplication::exec();
 }

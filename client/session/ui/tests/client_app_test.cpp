@@ -272,5 +272,37 @@ TEST(JovProgram, ASecondCopyEndsSilentlyWhileTheFirstShowsItsLoginDialog) {
     first.waitForFinished();
 }
 
+// Without a desktop jov says so and ends with status 1; --help works anywhere, and a bad option
+// is refused before Qt starts.
+TEST(JovProgram, ItsCommandLineIsAnsweredWithoutADisplay) {
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        bare.remove(QString::fromLatin1(name));
+    }
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* output;  // the start of what it prints (stdout and stderr together)
+    };
+    const Case cases[] = {
+        {{}, 1, "jov: needs a graphical desktop: DISPLAY or WAYLAND_DISPLAY\n"},
+        {{QStringLiteral("--help")}, 0, "usage: jov [options]"},
+        {{QStringLiteral("--server-port=7100"), QStringLiteral("-h")}, 0, "usage: jov"},
+        {{QStringLiteral("--udp-port"), QStringLiteral("0")}, 2, "jov: --udp-port needs a port"},
+        {{QStringLiteral("--colour")}, 2, "jov: unknown option --colour"},
+    };
+    for (const Case& c : cases) {
+        QProcess jov;
+        jov.setProcessEnvironment(bare);
+        jov.setProcessChannelMode(QProcess::MergedChannels);
+        jov.start(QStringLiteral(JOV_PROGRAM), c.arguments);
+        ASSERT_TRUE(jov.waitForFinished(20000));
+        const QByteArray printed = jov.readAll();
+        EXPECT_EQ(jov.exitStatus(), QProcess::NormalExit) << printed.constData();
+        EXPECT_EQ(jov.exitCode(), c.status) << printed.constData();
+        EXPECT_TRUE(printed.startsWith(c.output)) << printed.constData();
+    }
+}
+
 }  // namespace
 }  // namespace jov::client
