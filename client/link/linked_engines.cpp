@@ -152,6 +152,7 @@ void LinkedEngines::speechOpenSpeaker(int device) {
     if (!speech_->openSpeaker(static_cast<unsigned>(device))) {
         refused("the speech engine did not open the speaker (device " + std::to_string(device) +
                 ")");
+        if (onSoundDeviceMissing_) onSoundDeviceMissing_(SoundDevice::Speaker);
     }
 }
 
@@ -159,6 +160,7 @@ void LinkedEngines::speechOpenMicrophone(int device, uint32_t ownId) {
     if (!speech_->openMicrophone(static_cast<unsigned>(device), ownId, nullptr)) {
         refused("the speech engine did not open the microphone (device " + std::to_string(device) +
                 ")");
+        if (onSoundDeviceMissing_) onSoundDeviceMissing_(SoundDevice::Microphone);
     }
 }
 

@@ -102,6 +102,12 @@ class LinkedEngines : public MediaEngines {
     void setOnRefused(std::function<void(const std::string&)> onRefused) {
         onRefused_ = std::move(onRefused);
     }
+    // Told, besides `onRefused`, when the speaker or the microphone did not open, so that a
+    // shell can say so to the user.
+    enum class SoundDevice { Speaker, Microphone };
+    void setOnSoundDeviceMissing(std::function<void(SoundDevice)> onMissing) {
+        onSoundDeviceMissing_ = std::move(onMissing);
+    }
 
   protected:
     MediaSocketSet& sockets() { return sockets_; }
@@ -122,6 +128,7 @@ class LinkedEngines : public MediaEngines {
     std::unique_ptr<ScreenSharing> screenSharing_;
     std::optional<VideoDrawing> drawing_;
     std::function<void(const std::string&)> onRefused_;
+    std::function<void(SoundDevice)> onSoundDeviceMissing_;
     bool microphoneMuted_ = false;
     int baseFrames_ = 0;  // nothing asked for yet
 };

@@ -49,6 +49,9 @@ inline constexpr std::string_view kBecameHost = "会议消息：你已成为会�
 inline constexpr std::string_view kApplicationRefused = "系统消息：现在无法加入所申请的会议\r\n";
 inline constexpr std::string_view kSentOut = "系统消息：您已被主持人请出会议\r\n";
 inline constexpr std::string_view kSystemNoticeFormat = "系统消息：%s\r\n";
+// Said once in the chat area when a sound device does not open (the window client's own).
+inline constexpr std::string_view kNoSpeaker = "系统消息：扬声器无法打开，您听不到其他成员\r\n";
+inline constexpr std::string_view kNoMicrophone = "系统消息：麦克风无法打开，其他成员听不到您\r\n";
 inline constexpr std::string_view kChatToMembersFormat = "对%s说:%s\r\n";
 inline constexpr std::string_view kChatToMeetingFormat = "%s:%s\r\n";
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/audio/audio_backends.h"
+#include "platform/audio/quiet_sound_libraries.h"
 
 namespace jov::audio {
 namespace {
@@ -17,7 +18,7 @@ constexpr double kSuggestedLatency = kBuffersInFlight * 0.040;  // three 40 ms b
 // Keeps PortAudio initialised for as long as a stream of ours exists.
 class PortAudioSession {
   public:
-    PortAudioSession() : ok_(Pa_Initialize() == paNoError) {}
+    PortAudioSession() : ok_((quietSoundLibraries(), Pa_Initialize() == paNoError)) {}
     ~PortAudioSession() {
         if (ok_) Pa_Terminate();
     }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <utility>
 
 #include "client/dialogs/ui/settings_sheet.h"
 
@@ -49,6 +50,13 @@ CClientApp::CClientApp(ClientAppSettings settings)
                    session_->loginWindow()});
     prompts_.setOwner(conference_.get());
     engines_.setOnRefused(reportOnStderr);
+    // A sound device that does not open is said once in the chat area, not only on stderr.
+    engines_.setOnSoundDeviceMissing([this](link::LinkedEngines::SoundDevice device) {
+        const bool speaker = device == link::LinkedEngines::SoundDevice::Speaker;
+        if (std::exchange(speaker ? speakerMissingTold_ : microphoneMissingTold_, true)) return;
+        session_->core().chat().AppendSystemText(
+            gbk(speaker ? texts::kNoSpeaker : texts::kNoMicrophone));
+    });
     // The speaker button mutes what the speaker plays, not only its look.
     conference_->painter().setVolumeObserver([this](paintkit::VolumeChannel channel, bool muted) {
         if (channel == paintkit::VolumeChannel::Speaker) engines_.muteSpeaker(muted);

@@ -80,6 +80,7 @@ class CClientApp : public QObject {
     std::unique_ptr<CShellDlg> shell_;
     StartLog startLog_;
     bool ended_ = false;
+    bool speakerMissingTold_ = false, microphoneMissingTold_ = false;
 };
 
 }  // namespace jov::client

@@ -1,5 +1,8 @@
 // The audio device layer: selection by name, the WAV-file microphone (content, pacing, end,
 // refusals), the WAV-file speaker (start silence, order, header), the null devices.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -284,6 +287,38 @@ TEST(PortAudioDevices, OpenTheDefaultDevicesAndCycleBuffers) {
     EXPECT_FALSE(openInput(
         {Backend::PortAudio, "", false}, 7, [](auto) {}, error));
     EXPECT_NE(error.find("no input device 7"), std::string::npos) << error;
+}
+
+// A default device that does not exist: the open fails with our own words, and the sound
+// libraries add none of theirs on standard error.
+TEST(PortAudioDevices, NoSoundCardIsOneErrorNotTheLibrariesChatter) {
+    TempDir home;
+    {
+        std::ofstream rc(home.file(".asoundrc"));
+        rc << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n";
+    }
+    ::setenv("HOME", home.file("").c_str(), 1);
+    const std::string said = home.file("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    std::string error;
+    auto output = openOutput(
+        {Backend::PortAudio, "", false}, 0, [](std::span<int16_t>) {}, error);
+    auto input = openInput(
+        {Backend::PortAudio, "", false}, 0, [](std::span<const int16_t>) {}, error);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(file);
+    EXPECT_FALSE(output);
+    EXPECT_FALSE(input);
+    EXPECT_FALSE(error.empty());
+    std::ifstream in(said);
+    const std::string chatter((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(chatter, "");
 }
 
 }  // namespace

@@ -149,6 +149,21 @@ TEST(ClientApp, WrongPasswordAskedToRetryThenTheLoginOpensTheConferenceWindow) {
     EXPECT_FALSE(f.app->ended());
 }
 
+// A speaker or microphone that does not open is said in the chat area, once each.
+TEST(ClientApp, SoundDevicesThatDoNotOpenAreSaidInTheWindow) {
+    AppFixture f;
+    qputenv("JOV_AUDIO_OUTPUT", "wav:/nonexistent/heard.wav");
+    qputenv("JOV_AUDIO_INPUT", "wav:/nonexistent/spoken.wav");
+    f.logIn();
+    qputenv("JOV_AUDIO_OUTPUT", "null");
+    qputenv("JOV_AUDIO_INPUT", "null");
+    const QString chat = f.app->conferenceWindow().chatView().toPlainText();
+    EXPECT_EQ(chat.count(QStringLiteral("系统消息：扬声器无法打开，您听不到其他成员")), 1)
+        << chat.toStdString();
+    EXPECT_EQ(chat.count(QStringLiteral("系统消息：麦克风无法打开，其他成员听不到您")), 1)
+        << chat.toStdString();
+}
+
 TEST(ClientApp, IdInUseAnsweredNoEndsTheProgramWithoutTeardown) {
     AppFixture f;
     ASSERT_TRUE(f.app->InitInstance());
