@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <fstream>
@@ -162,6 +164,56 @@ TEST(ClientApp, SoundDevicesThatDoNotOpenAreSaidInTheWindow) {
         << chat.toStdString();
     EXPECT_EQ(chat.count(QStringLiteral("系统消息：麦克风无法打开，其他成员听不到您")), 1)
         << chat.toStdString();
+}
+
+// A box that a dialog asks for opens above that dialog, owned by it, with the keyboard focus,
+// and offers no maximise button: "请输入会议名称" over the create-meeting dialog.
+TEST(ClientApp, ABoxOpensAboveTheDialogThatAskedAndTakesTheFocus) {
+    AppFixture f(0.1);
+    f.logIn();
+    const int create = static_cast<int>(SkinButton::CreateMeeting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.app->conferenceWindow().buttonEnabled(create); }));
+    f.app->prompts().setAnswerer({});  // real boxes from here on
+    QWidget* dialog = nullptr;         // compared only: it is gone when the test looks
+    QWidget* boxOwner = nullptr;
+    QString boxText;
+    bool boxActive = false, boxMaximises = true, done = false;
+    int polls = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || done) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            // Activation may take an event or two.
+            if (!box->isActiveWindow() && ++polls < 50) return;
+            boxOwner = box->parentWidget();
+            boxText = box->text();
+            boxActive = box->isActiveWindow() && box->focusWidget() != nullptr;
+            boxMaximises = box->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+            box->accept();
+            return;
+        }
+        if (!dialog) {
+            dialog = modal;
+            for (auto* button : modal->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("创建会议")) {
+                    // From the dialog's own loop, so that the box's loop runs inside it.
+                    QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+                }
+            }
+        } else if (boxOwner != nullptr) {
+            done = true;
+            modal->close();
+        }
+    });
+    watcher.start(20);
+    CConferenceWnd& window = f.app->conferenceWindow();
+    testing::click(window, testing::centreOf(window, create));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_EQ(boxText, QStringLiteral("请输入会议名称"));
+    EXPECT_EQ(boxOwner, dialog);
+    EXPECT_TRUE(boxActive);
+    EXPECT_FALSE(boxMaximises);
 }
 
 TEST(ClientApp, IdInUseAnsweredNoEndsTheProgramWithoutTeardown) {
