@@ -37,6 +37,12 @@ constexpr int kTrayItemCount = 13;
 constexpr const char* kShowText = "显示";
 constexpr const char* kHideText = "隐藏";
 constexpr const char* kAboutText = "关于 JOV(&A)...";
+// The shell's own words where the desktop lacks what the spec's shell counts on.
+constexpr std::string_view kNoTrayNotice =
+    "系统消息：桌面没有通知区域，托盘菜单在标题栏的右键菜单中\r\n";
+constexpr std::string_view kNoHelpOpener = "没有可以打开帮助页的程序：";
+constexpr std::string_view kNoFolderOpener = "没有可以打开文件夹的程序：";
+constexpr uint32_t kNoticeGrey = 0x606060;
 
 QUrl fileUrl(const std::filesystem::path& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path.string()));
@@ -73,6 +79,7 @@ void CShellDlg::initialise(bool withTrayIcon) {
     }
     if (conference_) {
         conference_->setHideMinimises(tray_ == nullptr);
+        if (tray_ == nullptr) conference_->appendChat(gbk(kNoTrayNotice), kNoticeGrey, false);
         connect(conference_, &CConferenceWnd::systemMenuRequested, this,
                 &CShellDlg::showSystemMenu);
     }
@@ -185,13 +192,18 @@ void CShellDlg::runCommand(int command) {
 void CShellDlg::openHelp() {
     // A missing page is not reported; the program goes on.
     if (!std::filesystem::is_regular_file(services_.helpFile)) return;
-    openUrl_(fileUrl(services_.helpFile));
+    if (!openUrl_(fileUrl(services_.helpFile))) {
+        services_.prompts.tell(gbk(std::string(kNoHelpOpener) + services_.helpFile.string()));
+    }
 }
 
 void CShellDlg::openMeetingLog() {
     std::error_code ignored;
     std::filesystem::create_directories(services_.meetingLogFolder, ignored);
-    openUrl_(fileUrl(services_.meetingLogFolder));
+    if (!openUrl_(fileUrl(services_.meetingLogFolder))) {
+        services_.prompts.tell(
+            gbk(std::string(kNoFolderOpener) + services_.meetingLogFolder.string()));
+    }
 }
 
 void CShellDlg::showAbout() {

@@ -114,6 +114,13 @@ TEST(ShellDialog, CommandsOpenHelpAndTheLogFolderAndTheUnusedOnesDoNothing) {
 
     f.shell->runCommand(1045);
     EXPECT_EQ(f.w.prompts.texts(), std::vector<std::string>{G("您现在没有留言信息")});
+    // A desktop without a program to open them says so instead of doing nothing.
+    f.shell->setUrlOpener([](const QUrl&) { return false; });
+    f.shell->runCommand(1041);
+    f.shell->runCommand(1044);
+    ASSERT_EQ(f.w.prompts.texts().size(), 3u);
+    EXPECT_EQ(f.w.prompts.texts()[1], G("没有可以打开帮助页的程序：" + f.help.string()));
+    EXPECT_EQ(f.w.prompts.texts()[2], G("没有可以打开文件夹的程序：" + f.meetlog.string()));
     f.shell->runCommand(1043);
     EXPECT_EQ(f.settings, 1);
     f.shell->runCommand(1035);
@@ -123,6 +130,10 @@ TEST(ShellDialog, CommandsOpenHelpAndTheLogFolderAndTheUnusedOnesDoNothing) {
 TEST(ShellDialog, WithoutANotificationAreaTheWindowMinimisesAndItsTitleOffersTheMenu) {
     ShellFixture f(false);
     ASSERT_FALSE(f.shell->hasTrayIcon());
+    // Said once, where the tray menu went.
+    EXPECT_EQ(
+        f.w.window.chatView().toPlainText().count(QStringLiteral("托盘菜单在标题栏的右键菜单中")),
+        1);
     int menus = 0;
     int about = 0;
     f.shell->setModalRunner([&](QDialog&) { ++about; });
