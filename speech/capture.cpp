@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
+#include "platform/audio/sample_gain.h"
 #include "platform/log/log.h"
 #include "speech/datagram.h"
 #include "speech/speech_endpoint.h"
@@ -72,8 +74,16 @@ void SpeechCapture::close() {
     device_.reset();  // returns once the input thread is out of onBufferFilled
 }
 
-void SpeechCapture::onBufferFilled(std::span<const int16_t> samples) {
+void SpeechCapture::onBufferFilled(std::span<const int16_t> heard) {
     if (closed_) return;
+    // At the user's volume: what the detector, the encoder and the level see.
+    std::vector<int16_t> scaled;
+    std::span<const int16_t> samples = heard;
+    if (const unsigned volume = volume_; volume != audio::kUnityGainPercent) {
+        scaled.assign(heard.begin(), heard.end());
+        audio::applyGain(scaled, volume);
+        samples = scaled;
+    }
     if (muted_ || (detecting_ && !detector_.hasVoice(samples))) {
         postLevel(0);
         return;

@@ -37,6 +37,8 @@ class SpeechCapture {
     bool open(unsigned device, uint32_t sourceId, JovWindow* window);
     void close();
     void setMute(bool on) { muted_ = on; }
+    // The microphone's volume in percent of its own level (kept across opens).
+    void setVolume(unsigned percent) { volume_ = percent; }
     bool isOpen() const { return !closed_; }
     int encoderSlot() const { return encoder_.slot(); }
 
@@ -54,6 +56,7 @@ class SpeechCapture {
     std::unique_ptr<audio::AudioInput> device_;
     std::atomic<bool> closed_{true};
     std::atomic<bool> muted_{false};
+    std::atomic<unsigned> volume_{100};
     bool detecting_ = false;
     VoiceDetector detector_;
     uint32_t sourceId_ = 0;

@@ -38,6 +38,14 @@ void MuteMic(int on) noexcept {
     guardExport("wvspeech: MuteMic", [&] { engine.capture().setMute(on != 0); });
 }
 
+void SetSpkVolume(unsigned percent) noexcept {
+    guardExport("wvspeech: SetSpkVolume", [&] { engine.playback().setVolume(percent); });
+}
+
+void SetMicVolume(unsigned percent) noexcept {
+    guardExport("wvspeech: SetMicVolume", [&] { engine.capture().setVolume(percent); });
+}
+
 int AddEndPoint(uint32_t key, uint32_t address, unsigned port, unsigned socket,
                 JovWindow* window) noexcept {
     return guardExport("wvspeech: AddEndPoint", 0, [&] {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/sample_gain.h"
 #include "platform/log/log.h"
 
 namespace jov::speech {
@@ -58,6 +59,7 @@ void SpeechPlayback::fillBuffer(std::span<int16_t> buffer) {
     for (auto& q : queues_) {
         if (auto block = q.takeOldest()) mixInto(buffer, *block, saturation_);
     }
+    audio::applyGain(buffer, volume_);
 }
 
 }  // namespace jov::speech

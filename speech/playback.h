@@ -27,6 +27,8 @@ class SpeechPlayback {
     bool open(unsigned device);  // false when already open or the device fails
     void close();                // stops the device and empties every queue
     void setMute(bool on) { muted_ = on; }
+    // The speaker's volume in percent of the members' own level (kept across opens).
+    void setVolume(unsigned percent) { volume_ = percent; }
     bool isOpen() const { return !closed_; }
 
     // A decoded block for the queue of an endpoint's slot; refused (false) when the slot is
@@ -45,6 +47,7 @@ class SpeechPlayback {
     std::unique_ptr<audio::AudioOutput> device_;
     std::atomic<bool> closed_{true};
     std::atomic<bool> muted_{false};
+    std::atomic<unsigned> volume_{100};
     std::array<PlaybackQueue, kQueueCount> queues_;
 };
 

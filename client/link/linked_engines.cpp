@@ -200,6 +200,16 @@ void LinkedEngines::speechMuteMicrophone(bool muted) {
     speech_->muteMicrophone(muted);
 }
 
+void LinkedEngines::setVolume(SoundDevice device, unsigned percent) {
+    if (device == SoundDevice::Speaker) {
+        speakerVolume_ = percent;
+        speech_->setSpeakerVolume(percent);
+    } else {
+        microphoneVolume_ = percent;
+        speech_->setMicrophoneVolume(percent);
+    }
+}
+
 void LinkedEngines::muteSpeaker(bool muted) {
     speech_->muteSpeaker(muted);
 }

@@ -91,6 +91,13 @@ class LinkedEngines : public MediaEngines {
 
     // The speaker button: what the speaker plays is muted (MuteSpk).
     void muteSpeaker(bool muted);
+    // The volume sliders: the speaker's or the microphone's volume in percent of the level as
+    // it is (the engine keeps it across opens).
+    enum class SoundDevice { Speaker, Microphone };
+    void setVolume(SoundDevice device, unsigned percent);
+    unsigned volume(SoundDevice device) const {
+        return device == SoundDevice::Speaker ? speakerVolume_ : microphoneVolume_;
+    }
     // Closes and opens the microphone again: the audio layer reads its device setting anew
     // (the headless client switches to a WAV file this way when it starts to speak). A muted
     // microphone stays muted.
@@ -104,7 +111,6 @@ class LinkedEngines : public MediaEngines {
     }
     // Told, besides `onRefused`, when the speaker or the microphone did not open, so that a
     // shell can say so to the user.
-    enum class SoundDevice { Speaker, Microphone };
     void setOnSoundDeviceMissing(std::function<void(SoundDevice)> onMissing) {
         onSoundDeviceMissing_ = std::move(onMissing);
     }
@@ -131,6 +137,7 @@ class LinkedEngines : public MediaEngines {
     std::function<void(SoundDevice)> onSoundDeviceMissing_;
     bool microphoneMuted_ = false;
     int baseFrames_ = 0;  // nothing asked for yet
+    unsigned speakerVolume_ = 100, microphoneVolume_ = 100;
 };
 
 }  // namespace jov::client::link

@@ -32,6 +32,9 @@ class SpeechEngine {
     virtual void removeAllEndpoints() = 0;              // MoveAllEndPoint
     virtual void pause(uint32_t key, bool paused) = 0;  // Pause: nothing sent to the member
     virtual void mute(uint32_t key, bool muted) = 0;    // Mute: the member is not played
+    // SetSpkVolume, SetMicVolume: percent of the level as it is (100 leaves it).
+    virtual void setSpeakerVolume(unsigned percent) = 0;
+    virtual void setMicrophoneVolume(unsigned percent) = 0;
 };
 
 class NullSpeechEngine final : public SpeechEngine {
@@ -47,6 +50,8 @@ class NullSpeechEngine final : public SpeechEngine {
     void removeAllEndpoints() override {}
     void pause(uint32_t, bool) override {}
     void mute(uint32_t, bool) override {}
+    void setSpeakerVolume(unsigned) override {}
+    void setMicrophoneVolume(unsigned) override {}
 };
 
 }  // namespace jov::client::link

@@ -20,6 +20,8 @@ struct SpeechExports {
     decltype(&MoveAllEndPoint) moveAllEndPoint = nullptr;
     decltype(&Pause) pause = nullptr;
     decltype(&Mute) mute = nullptr;
+    decltype(&SetSpkVolume) setSpkVolume = nullptr;
+    decltype(&SetMicVolume) setMicVolume = nullptr;
 
     bool bind(const EngineLibrary& library, std::string& problem) {
         return library.bind(openSpk, "OpenSpk", problem) &&
@@ -31,7 +33,9 @@ struct SpeechExports {
                library.bind(addEndPoint, "AddEndPoint", problem) &&
                library.bind(removeEnPoint, "RemoveEnPoint", problem) &&
                library.bind(moveAllEndPoint, "MoveAllEndPoint", problem) &&
-               library.bind(pause, "Pause", problem) && library.bind(mute, "Mute", problem);
+               library.bind(pause, "Pause", problem) && library.bind(mute, "Mute", problem) &&
+               library.bind(setSpkVolume, "SetSpkVolume", problem) &&
+               library.bind(setMicVolume, "SetMicVolume", problem);
     }
 };
 
@@ -56,6 +60,8 @@ class SpeechEngineLibrary final : public SpeechEngine {
     void removeAllEndpoints() override { exports_.moveAllEndPoint(); }
     void pause(uint32_t key, bool paused) override { exports_.pause(key, paused ? 1 : 0); }
     void mute(uint32_t key, bool muted) override { exports_.mute(key, muted ? 1 : 0); }
+    void setSpeakerVolume(unsigned percent) override { exports_.setSpkVolume(percent); }
+    void setMicrophoneVolume(unsigned percent) override { exports_.setMicVolume(percent); }
 
   private:
     EngineLibrary library_;  // closed last: the table points into it

@@ -53,6 +53,11 @@ WVSPEECH_EXPORT void CloseMic(void) WVSPEECH_NOEXCEPT;
 /* Nonzero: nothing is sent and the level notices report 0. */
 WVSPEECH_EXPORT void MuteMic(int on) WVSPEECH_NOEXCEPT;
 
+/* Volumes in percent of the level as it is (100 at start; kept across opens, up to 400): what
+ * the speaker plays, and what the microphone hears before anything else looks at it. */
+WVSPEECH_EXPORT void SetSpkVolume(unsigned percent) WVSPEECH_NOEXCEPT;
+WVSPEECH_EXPORT void SetMicVolume(unsigned percent) WVSPEECH_NOEXCEPT;
+
 /* Adds a member: key (user id), IPv4 address in network byte order, port in host byte order,
  * the host's UDP socket descriptor (never closed by the engine), a window for the member's
  * level notices. 0 for a key already present and for a full table (12 members). */

@@ -185,6 +185,31 @@ TEST_F(EngineTest, TwoMembersAreMixedWithSaturation) {
     EXPECT_EQ(devices_.playOneBuffer(), testing::constantBlock(0));
 }
 
+TEST_F(EngineTest, VolumesScaleWhatIsPlayedAndWhatTheMicrophoneHearsAcrossOpens) {
+    Member a{7};
+    ASSERT_TRUE(add(a));
+    engine_.playback().setVolume(50);
+    ASSERT_TRUE(engine_.playback().open(0));
+    a.remote.sendTo(a.lent.port(), speechFrom(7, 100, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine_.playback().queue(0).size() == 1; }));
+    EXPECT_EQ(devices_.playOneBuffer(), testing::constantBlock(5000));
+
+    // The microphone's level is that of what it heard at its volume: silence at 0, double at
+    // 200, also after it opened again.
+    RecordingWindow window;
+    engine_.capture().setVolume(0);
+    ASSERT_TRUE(engine_.capture().open(0, 1000, window.handle()));
+    for (int i = 0; i < 3; ++i) speak(loudBlock(5000));
+    ASSERT_EQ(window.postCount(), 3u);
+    for (const PostCall& p : window.posts()) EXPECT_EQ(p.wparam, 0u);
+    engine_.capture().close();
+    engine_.capture().setVolume(200);
+    ASSERT_TRUE(engine_.capture().open(0, 1000, window.handle()));
+    speak(loudBlock(2000));
+    ASSERT_EQ(window.postCount(), 4u);
+    EXPECT_EQ(window.posts().back().wparam, 4000u);
+}
+
 TEST_F(EngineTest, AMutedSpeakerIsSilentWhileTheBoundedQueueKeepsTheNewestSecond) {
     Member a{7};
     ASSERT_TRUE(add(a));

@@ -44,12 +44,12 @@ class Library {
     void* handle_;
 };
 
-TEST(SpeechLibrary, ExportsTheTwelveEntriesByTheirNames) {
+TEST(SpeechLibrary, ExportsItsEntriesByTheirNames) {
     Library library;
     ASSERT_TRUE(library.loaded()) << ::dlerror();
-    for (const char* name :
-         {"OpenSpk", "CloseSpk", "MuteSpk", "OpenMic", "CloseMic", "MuteMic", "AddEndPoint",
-          "RemoveEnPoint", "MoveAllEndPoint", "Pause", "Mute", "WvSpeech_SetLogHandler"}) {
+    for (const char* name : {"OpenSpk", "CloseSpk", "MuteSpk", "OpenMic", "CloseMic", "MuteMic",
+                             "AddEndPoint", "RemoveEnPoint", "MoveAllEndPoint", "Pause", "Mute",
+                             "SetSpkVolume", "SetMicVolume", "WvSpeech_SetLogHandler"}) {
         EXPECT_NE(library.entry<void>(name), nullptr) << name;
     }
     EXPECT_EQ(library.entry<void>("RemoveEndPoint"), nullptr);
@@ -62,6 +62,7 @@ static_assert(noexcept(OpenSpk(0)) && noexcept(CloseSpk()) && noexcept(MuteSpk(0
 static_assert(noexcept(OpenMic(0, 0, nullptr)) && noexcept(CloseMic()) && noexcept(MuteMic(0)));
 static_assert(noexcept(AddEndPoint(0, 0, 0, 0, nullptr)) && noexcept(RemoveEnPoint(0)) && noexcept(
     MoveAllEndPoint()) && noexcept(Pause(0, 0)) && noexcept(Mute(0, 0)));
+static_assert(noexcept(SetSpkVolume(100)) && noexcept(SetMicVolume(100)));
 static_assert(noexcept(WvSpeech_SetLogHandler(nullptr, nullptr)));
 
 TEST(SpeechLibrary, UnloadingWithDevicesOpenAndMembersPresentStopsEverything) {

@@ -1,6 +1,7 @@
 // The application object's start-up and end.
 #include "client/session/ui/client_app.h"
 
+#include <QAbstractSlider>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -50,6 +51,19 @@ CClientApp::CClientApp(ClientAppSettings settings)
                    session_->loginWindow()});
     prompts_.setOwner(conference_.get());
     engines_.setOnRefused(reportOnStderr);
+    // The volume sliders set the speaker's and the microphone's volume, the start position
+    // being the level as it is; the engine keeps them for the run.
+    for (const auto device : {link::LinkedEngines::SoundDevice::Speaker,
+                              link::LinkedEngines::SoundDevice::Microphone}) {
+        QAbstractSlider& slider = device == link::LinkedEngines::SoundDevice::Speaker
+                                      ? conference_->speakerSlider()
+                                      : conference_->microphoneSlider();
+        QObject::connect(&slider, &QAbstractSlider::valueChanged, conference_.get(),
+                         [this, device](int value) {
+                             engines_.setVolume(device, static_cast<unsigned>(value) * 100 /
+                                                            CConferenceWnd::kVolumeSliderStart);
+                         });
+    }
     // A sound device that does not open is said once in the chat area, not only on stderr.
     engines_.setOnSoundDeviceMissing([this](link::LinkedEngines::SoundDevice device) {
         const bool speaker = device == link::LinkedEngines::SoundDevice::Speaker;

@@ -136,8 +136,8 @@ CConferenceWnd::CConferenceWnd(QWidget* parent)
     microphone_ = new paintkit::CBmpSlider(this);
     speaker_->setGeometry(kSpeakerSliderArea);
     microphone_->setGeometry(kMicrophoneSliderArea);
-    speaker_->setValue(80);
-    microphone_->setValue(80);
+    speaker_->setValue(kVolumeSliderStart);
+    microphone_->setValue(kVolumeSliderStart);
 
     connect(this, &SkinWindow::buttonCommand, this, &CConferenceWnd::onButtonCommand);
 }

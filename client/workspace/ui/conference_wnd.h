@@ -100,6 +100,8 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     ReportList& listOfTab(int tab) { return *lists_.at(static_cast<size_t>(tab - 16)); }
     QLineEdit& chatInput() { return *chatInput_; }
     QTextEdit& chatView() { return *chatView_; }
+    // The volume sliders (0 to 100) start here, at the level as it is.
+    static constexpr int kVolumeSliderStart = 80;
     paintkit::CBmpSlider& speakerSlider() { return *speaker_; }
     paintkit::CBmpSlider& microphoneSlider() { return *microphone_; }
     VideoPanes* panes() { return core_ != nullptr ? &core_->panes() : nullptr; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/audio_device.h"
+#include "platform/audio/sample_gain.h"
 #include "platform/audio/wav_format.h"
 #include "platform/bytes/byte_order.h"
 
@@ -287,6 +288,25 @@ TEST(PortAudioDevices, OpenTheDefaultDevicesAndCycleBuffers) {
     EXPECT_FALSE(openInput(
         {Backend::PortAudio, "", false}, 7, [](auto) {}, error));
     EXPECT_NE(error.find("no input device 7"), std::string::npos) << error;
+}
+
+TEST(SampleGain, ScalesByThePercentAndClipsInsteadOfWrapping) {
+    struct Case {
+        unsigned percent;
+        std::vector<int16_t> in, out;
+    };
+    const Case cases[] = {
+        {100, {1, -32768, 32767}, {1, -32768, 32767}},
+        {50, {1000, -1001, 3}, {500, -500, 1}},
+        {0, {1000, -1000}, {0, 0}},
+        {200, {20000, -20000, 100}, {32767, -32768, 200}},
+        {1000, {1000}, {4000}},  // counts as the largest volume, 400
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> samples = c.in;
+        applyGain(samples, c.percent);
+        EXPECT_EQ(samples, c.out) << c.percent;
+    }
 }
 
 // A default device that does not exist: the open fails with our own words, and the sound

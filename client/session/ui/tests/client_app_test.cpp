@@ -166,6 +166,21 @@ TEST(ClientApp, SoundDevicesThatDoNotOpenAreSaidInTheWindow) {
         << chat.toStdString();
 }
 
+// The volume sliders set the speaker's and the microphone's volume: the start is the level as
+// it is, the far left silence, the far right a quarter louder.
+TEST(ClientApp, TheVolumeSlidersSetTheVolumes) {
+    AppFixture f;
+    f.logIn();
+    using Device = link::LinkedEngines::SoundDevice;
+    EXPECT_EQ(f.app->engines().volume(Device::Speaker), 100u);
+    f.app->conferenceWindow().speakerSlider().setValue(40);
+    f.app->conferenceWindow().microphoneSlider().setValue(100);
+    EXPECT_EQ(f.app->engines().volume(Device::Speaker), 50u);
+    EXPECT_EQ(f.app->engines().volume(Device::Microphone), 125u);
+    f.app->conferenceWindow().speakerSlider().setValue(0);
+    EXPECT_EQ(f.app->engines().volume(Device::Speaker), 0u);
+}
+
 // A box that a dialog asks for opens above that dialog, owned by it, with the keyboard focus,
 // and offers no maximise button: "请输入会议名称" over the create-meeting dialog.
 TEST(ClientApp, ABoxOpensAboveTheDialogThatAskedAndTakesTheFocus) {
