@@ -22,6 +22,8 @@ constexpr size_t kMaxCaptionBytes = 255;
 // Colours of the texts (0x00BBGGRR): red title and banner with a blue shadow, black captions.
 constexpr uint32_t kTitleColour = 0xFF, kTitleShadow = 0xFF0000;
 constexpr int kTitleSize = 18, kCaptionSize = 15;
+// Laid over a disabled push button: its image shows through, paler.
+const QColor kDisabledWash(255, 255, 255, 150);
 
 QRect buttonRect(const paintkit::SkinButton& button) {
     return QRect(button.left, button.top, button.width(), button.height());
@@ -71,10 +73,10 @@ bool SkinWindow::loadSkin(const std::filesystem::path& skinsDirectory) {
 }
 
 void SkinWindow::setButtonEnabled(int index, bool enabled) {
+    const bool changed = mouse_.enabled(index) != enabled;
     mouse_.setEnabled(index, enabled);
-    if (!enabled && buttons_.drawState(index, paintkit::kStateNormal)) {
-        repaintButton(index);
-    }
+    const bool redrawn = !enabled && buttons_.drawState(index, paintkit::kStateNormal);
+    if (changed || redrawn) repaintButton(index);
 }
 
 void SkinWindow::postButtonCommand(int index) {
@@ -149,10 +151,14 @@ void SkinWindow::paintEvent(QPaintEvent* /*event*/) {
                             captions_[static_cast<size_t>(window)], 0, 0, 0, kCaptionSize);
     }
     // Hover and pressed images; a push button in its normal state is part of the background.
-    for (const paintkit::SkinButton& button : buttons_.buttons()) {
-        if (button.kind == paintkit::kPushButton && button.state != paintkit::kStateNormal) {
+    // A disabled one is washed out, so that it reads as off whatever the skin draws.
+    for (int index = 0; index < buttons_.count(); ++index) {
+        const paintkit::SkinButton& button = buttons_.button(index);
+        if (button.kind != paintkit::kPushButton) continue;
+        if (button.state != paintkit::kStateNormal) {
             paintkit::drawStripImage(painter, strip_, button, button.state);
         }
+        if (!mouse_.enabled(index)) painter.fillRect(buttonRect(button), kDisabledWash);
     }
 }
 

@@ -416,6 +416,32 @@ TEST(ConferenceWindowSkin, FallsBackToTheFirstSkinFolderOrToPlainColours) {
 }
 
 // Pictures for people: the window just opened, and in a meeting with a chat going on.
+// The darkest pixel of a skin button as the window shows it: its label's ink.
+int darkestInk(CConferenceWnd& window, int button) {
+    const paintkit::SkinButton& b = window.buttons().button(button);
+    const QImage shown = rendered(window);
+    int darkest = 255;
+    for (int y = b.top; y < b.bottom; ++y) {
+        for (int x = b.left; x < b.right; ++x) {
+            darkest = std::min(darkest, shown.pixelColor(x, y).lightness());
+        }
+    }
+    return darkest;
+}
+
+TEST_F(ConferenceWindow, ADisabledButtonLooksOff) {
+    const int leave = static_cast<int>(SkinButton::LeaveMeeting);
+    ASSERT_FALSE(w.window.buttonEnabled(leave));  // not in a meeting
+    const int off = darkestInk(w.window, leave);
+    w.window.setButtonEnabled(SkinButton::LeaveMeeting, true);
+    settle();
+    const int on = darkestInk(w.window, leave);
+    EXPECT_GT(off, on + 60);  // a pale label
+    w.window.setButtonEnabled(SkinButton::LeaveMeeting, false);
+    settle();
+    EXPECT_EQ(darkestInk(w.window, leave), off);
+}
+
 TEST_F(ConferenceWindow, Screenshots) {
     click(w.window, centreOf(w.window, 18));
     sendMouse(w.window, QEvent::MouseMove, QPoint(400, 580), Qt::NoButton, {});
