@@ -31,6 +31,11 @@ ReportList::ReportList(const std::vector<ListColumn>& columns, bool checkBoxes, 
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setStretchLastSection(false);
+    // The header beyond the last column is painted like the headings (its empty area takes
+    // the window colour, which the skin window makes dark).
+    QPalette header = horizontalHeader()->palette();
+    header.setColor(QPalette::Window, header.color(QPalette::Button));
+    horizontalHeader()->setPalette(header);
     QStringList headings;
     for (const ListColumn& column : columns) headings << column.heading;
     setHorizontalHeaderLabels(headings);

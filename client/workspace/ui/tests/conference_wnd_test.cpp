@@ -178,6 +178,11 @@ TEST_F(ConferenceWindow, ListsShowTheCoresTablesWithTheirColumnsIconsAndChecks) 
     EXPECT_TRUE(users.showGrid());
     EXPECT_EQ(users.columnWidth(0), 7 * 6 + 30);  // "  ID   " in the 9-point dialog font
     EXPECT_EQ(users.columnWidth(1), 8 * 6 + 50);  // "  姓名  "
+    // The header beyond the last column is painted light, like the headings.
+    QHeaderView& header = *users.horizontalHeader();
+    const int beyond = header.sectionViewportPosition(1) + header.sectionSize(1) + 5;
+    ASSERT_LT(beyond, header.width());
+    EXPECT_GT(header.grab().toImage().pixelColor(beyond, header.height() / 2).lightness(), 150);
 
     ReportList& rooms = w.window.roomList();
     ASSERT_EQ(rooms.rowCount(), 1);
