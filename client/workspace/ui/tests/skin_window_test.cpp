@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolTip>
@@ -41,6 +42,13 @@ QImage stripImage(const SkinWindow& window, int index, int image) {
         .toImage()
         .copy(button.imageX(image), button.sourceY, button.width(), button.height())
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// A strip image as a disabled button shows it: washed out.
+QImage washedOut(QImage image) {
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(255, 255, 255, 150));
+    return image;
 }
 
 QImage buttonOnScreen(SkinWindow& window, int index) {
@@ -142,14 +150,16 @@ TEST_F(SkinWindowTest, AClickPostsTheCommandOfAnEnabledButtonOnly) {
     ASSERT_EQ(commands.count(), 2);
     EXPECT_EQ(commands[0][0].toInt(), 21);
     EXPECT_EQ(commands[1][0].toInt(), 28);
-    // The disabled button showed nothing either.
-    EXPECT_EQ(buttonOnScreen(window, 22), stripImage(window, 22, paintkit::kStateNormal));
+    // The disabled button showed nothing either: only its washed-out normal image.
+    EXPECT_EQ(buttonOnScreen(window, 22),
+              washedOut(stripImage(window, 22, paintkit::kStateNormal)));
 
     // Disabling a button under the mouse takes its hover image away.
     sendMouse(window, QEvent::MouseMove, centreOf(window, 23), Qt::NoButton, {});
     EXPECT_EQ(buttonOnScreen(window, 23), stripImage(window, 23, paintkit::kStateHover));
     window.setButtonEnabled(23, false);
-    EXPECT_EQ(buttonOnScreen(window, 23), stripImage(window, 23, paintkit::kStateNormal));
+    EXPECT_EQ(buttonOnScreen(window, 23),
+              washedOut(stripImage(window, 23, paintkit::kStateNormal)));
 
     // The window's own posts arrive in order, after the caller returns.
     window.postButtonCommand(17);
