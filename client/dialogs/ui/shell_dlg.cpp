@@ -37,7 +37,8 @@ constexpr int kTrayItemCount = 13;
 constexpr const char* kShowText = "显示";
 constexpr const char* kHideText = "隐藏";
 constexpr const char* kAboutText = "关于 JOV(&A)...";
-// The shell's own words where the desktop lacks what the spec's shell counts on.
+// The shell's own words where the desktop lacks what the shell counts on (a notification area,
+// a program that opens pages and folders).
 constexpr std::string_view kNoTrayNotice =
     "系统消息：桌面没有通知区域，托盘菜单在标题栏的右键菜单中\r\n";
 constexpr std::string_view kNoHelpOpener = "没有可以打开帮助页的程序：";
