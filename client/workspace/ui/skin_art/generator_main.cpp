@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "skins/generator/skin_art.h"
+#include "client/workspace/ui/skin_art/skin_art.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The default skin drawn with QPainter. Every button image is drawn over a copy of the bare
 // background at the button's place, so the strip's images match the window pixel for pixel,
 // and the background then takes each push button's normal image.
-#include "skins/generator/skin_art.h"
+#include "client/workspace/ui/skin_art/skin_art.h"
 
 #include <QFont>
 #include <QFontMetrics>

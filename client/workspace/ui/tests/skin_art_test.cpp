@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "client/workspace/ui/skin_art/skin_art.h"
 #include "client/workspace/ui/skin_button_table.h"
 #include "client/workspace/ui/skin_files.h"
 #include "paintkit/draw_if.h"
-#include "skins/generator/skin_art.h"
 
 namespace jov::skins {
 namespace {
