@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "client/testing/recording_outside.h"
+#include "platform/testing/qt/pattern_reading.h"
 #include "platform/text/gbk.h"
 #include "tools/headless/console_commands.h"
 #include "tools/headless/console_view.h"
@@ -182,13 +183,8 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
 
 // The stamp of the picture in a pane's PNG file.
 std::optional<camera::PatternStamp> stampOfFile(const std::filesystem::path& path) {
-    const QImage image =
-        QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_BGR888);
-    std::vector<uint8_t> bgr;
-    for (int r = 0; r < image.height(); ++r) {
-        bgr.insert(bgr.end(), image.constScanLine(r), image.constScanLine(r) + image.width() * 3);
-    }
-    return camera::readTestPattern(bgr, image.width(), image.height());
+    const auto reading = jov::testing::readPattern(QImage(QString::fromStdString(path.string())));
+    return reading ? std::optional(reading->stamp) : std::nullopt;
 }
 
 TEST(PaneRecord, WritesALinePerPictureAndTheLastPictureWhole) {

@@ -24,7 +24,7 @@
 #include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/camera/camera.h"
-#include "platform/camera/test_pattern.h"
+#include "platform/testing/qt/pattern_reading.h"
 #include "tools/headless/tests/e2e/meeting_world.h"
 
 namespace jov::client {
@@ -98,14 +98,8 @@ bool run(size_t senders, int seconds) {
     window.setPictureWatcher([&](const VideoRect&, const QImage& picture) {
         size = picture.size();
         const uint32_t now = camera::monotonicMilliseconds();
-        const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
-        std::vector<uint8_t> pixels;
-        for (int r = 0; r < bgr.height(); ++r) {
-            pixels.insert(pixels.end(), bgr.constScanLine(r),
-                          bgr.constScanLine(r) + bgr.width() * 3);
-        }
-        const auto stamp = camera::readTestPattern(pixels, bgr.width(), bgr.height());
-        if (stamp) latencies.push_back(now - stamp->captureMs);
+        const auto reading = jov::testing::readPattern(picture);
+        if (reading) latencies.push_back(now - reading->stamp.captureMs);
     });
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();

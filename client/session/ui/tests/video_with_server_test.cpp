@@ -20,8 +20,7 @@
 #include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/audio/wav_format.h"
-#include "platform/camera/test_pattern.h"
-#include "platform/testing/picture_quality.h"
+#include "platform/testing/qt/pattern_reading.h"
 #include "platform/testing/qt/widget_screenshot.h"
 #include "platform/text/fields.h"
 #include "tools/headless/tests/e2e/meeting_world.h"
@@ -36,31 +35,17 @@ namespace fs = std::filesystem;
 constexpr const char* kCamera = "synthetic:176x144@10";
 
 // What a pane shows: the stamp the picture carries and how close it is to the camera's frame.
-struct PaneReading {
-    camera::PatternStamp stamp;
-    double psnr;
-};
-
-std::optional<PaneReading> readPane(const CConferenceWnd& window, const VideoRect& place) {
+std::optional<jov::testing::PatternReading> readPane(const CConferenceWnd& window,
+                                                     const VideoRect& place) {
     const auto picture = window.pictureAt(place);
-    if (!picture) return std::nullopt;
-    const QImage bgr = picture->convertToFormat(QImage::Format_BGR888);
-    std::vector<uint8_t> pixels;
-    const size_t row = static_cast<size_t>(bgr.width()) * 3;
-    for (int r = 0; r < bgr.height(); ++r) {
-        pixels.insert(pixels.end(), bgr.constScanLine(r), bgr.constScanLine(r) + row);
-    }
-    const auto stamp = camera::readTestPattern(pixels, bgr.width(), bgr.height());
-    if (!stamp) return std::nullopt;
-    std::vector<uint8_t> source(pixels.size());
-    camera::drawTestPattern(source, bgr.width(), bgr.height(), *stamp);
-    return PaneReading{*stamp, jov::testing::psnr(source, pixels)};
+    return picture ? jov::testing::readPattern(*picture) : std::nullopt;
 }
 
 // Waits until the pane at `place` has shown two pictures of the pattern, the second a later
 // frame, and returns the second.
-std::optional<PaneReading> watchPane(const CConferenceWnd& window, const VideoRect& place) {
-    std::optional<PaneReading> first, later;
+std::optional<jov::testing::PatternReading> watchPane(const CConferenceWnd& window,
+                                                      const VideoRect& place) {
+    std::optional<jov::testing::PatternReading> first, later;
     (void)QTest::qWaitFor(
         [&] {
             const auto now = readPane(window, place);

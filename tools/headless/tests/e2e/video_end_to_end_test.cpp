@@ -14,8 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/camera/test_pattern.h"
-#include "platform/testing/picture_quality.h"
+#include "platform/testing/qt/pattern_reading.h"
 #include "tools/headless/tests/e2e/meeting_world.h"
 
 namespace jov::headless::testing {
@@ -47,19 +46,8 @@ std::vector<PaneLine> paneLines(const fs::path& file) {
 // How close the pane's last picture is to the camera's own frame of the same number; nothing
 // when the file is no picture of the pattern.
 std::optional<double> psnrOfPicture(const fs::path& file) {
-    const QImage image =
-        QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_BGR888);
-    if (image.isNull()) return std::nullopt;
-    std::vector<uint8_t> shown;
-    for (int r = 0; r < image.height(); ++r) {
-        shown.insert(shown.end(), image.constScanLine(r),
-                     image.constScanLine(r) + image.width() * 3);
-    }
-    const auto stamp = camera::readTestPattern(shown, image.width(), image.height());
-    if (!stamp) return std::nullopt;
-    std::vector<uint8_t> taken(shown.size());
-    camera::drawTestPattern(taken, image.width(), image.height(), *stamp);
-    return jov::testing::psnr(taken, shown);
+    const auto reading = jov::testing::readPattern(QImage(QString::fromStdString(file.string())));
+    return reading ? std::optional(reading->psnr) : std::nullopt;
 }
 
 class VideoEndToEnd : public ::testing::Test {
