@@ -15,27 +15,34 @@ extern "C" {
 namespace jov::wvmp4 {
 namespace {
 
-constexpr int kBaseQuality = 21;  // x264 constant-rate factor: visually clean
-constexpr int kPenaltyStep = 6;   // about half the bits per step
+constexpr int kPenaltyStep = 6;  // about half the bits per step
 constexpr int kWorstQuality = 51;
-constexpr int kTimeBaseRate = 15;  // frames a second the rate model assumes
-// The rate model's buffer: one frame may take up to this many bits, a little under the
-// record limit so that the model's small misses stay inside it.
-constexpr int kFrameBudgetBits = 8 * 21000;
+// Beyond this a frame budget means nothing to the rate model (and its bit count overflows).
+constexpr int32_t kLargestFrameBudget = 64 * 1024 * 1024;
 
 }  // namespace
 
-std::unique_ptr<H264Encoder> H264Encoder::open(int32_t width, int32_t height) {
+std::unique_ptr<H264Encoder> H264Encoder::open(int32_t width, int32_t height,
+                                               EncoderTuning tuning) {
     if (width < 16 || height < 16 || static_cast<int64_t>(width) * height > WVMP4_MAX_PIXELS) {
         return nullptr;
     }
-    std::unique_ptr<H264Encoder> encoder(new H264Encoder(width, height));
+    if (tuning.frameBudgetBytes < 1000 || tuning.frameBudgetBytes > kLargestFrameBudget ||
+        tuning.framesPerSecond < 1 || tuning.framesPerSecond > 120 || tuning.quality < 0 ||
+        tuning.quality > kWorstQuality) {
+        return nullptr;
+    }
+    std::unique_ptr<H264Encoder> encoder(new H264Encoder(width, height, tuning));
     if (!encoder->openCodec()) return nullptr;
     return encoder;
 }
 
 H264Encoder::~H264Encoder() {
     closeCodec();
+}
+
+int H264Encoder::currentQuality() const {
+    return std::min(tuning_.quality + qualityPenalty_, kWorstQuality);
 }
 
 bool H264Encoder::openCodec() {
@@ -51,14 +58,15 @@ bool H264Encoder::openCodec() {
     context_->width = width_ & ~1;
     context_->height = height_ & ~1;
     context_->pix_fmt = AV_PIX_FMT_YUV420P;
-    context_->time_base = AVRational{1, kTimeBaseRate};
-    context_->framerate = AVRational{kTimeBaseRate, 1};
+    context_->time_base = AVRational{1, tuning_.framesPerSecond};
+    context_->framerate = AVRational{tuning_.framesPerSecond, 1};
     context_->max_b_frames = 0;
     context_->gop_size = 600;  // the engine asks for key frames; this is only a backstop
     context_->thread_count = 1;
-    context_->rc_buffer_size = kFrameBudgetBits;
-    context_->rc_max_rate = static_cast<int64_t>(kFrameBudgetBits) * kTimeBaseRate;
-    const int quality = std::min(kBaseQuality + qualityPenalty_, kWorstQuality);
+    const int32_t budgetBits = tuning_.frameBudgetBytes * 8;
+    context_->rc_buffer_size = budgetBits;
+    context_->rc_max_rate = static_cast<int64_t>(budgetBits) * tuning_.framesPerSecond;
+    const int quality = currentQuality();
     av_opt_set(context_->priv_data, "preset", "veryfast", 0);
     av_opt_set(context_->priv_data, "tune", "zerolatency", 0);
     av_opt_set(context_->priv_data, "crf", std::to_string(quality).c_str(), 0);
@@ -110,7 +118,7 @@ bool H264Encoder::compress(const uint8_t* bgr, int32_t stride, uint8_t* out, int
         if (packet_->size <= capacity) break;
         // Too big for a record: restart the codec at lower quality and send this picture as
         // a key frame, which the receiver can always start from.
-        if (std::min(kBaseQuality + qualityPenalty_, kWorstQuality) == kWorstQuality) {
+        if (currentQuality() == kWorstQuality) {
             return false;
         }
         qualityPenalty_ += kPenaltyStep;
