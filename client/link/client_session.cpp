@@ -28,6 +28,7 @@ ClientSession::ClientSession(const ShellParts& shell, const SessionSettings& set
                     *this, shell.clock}),
       login_(core_, link_, localIpv4Addresses, settings.tcpPort) {
     link_.setConnectTimeout(settings.connectTimeoutMs);
+    link_.setLocalAddress(settings.mediaPorts.localAddress);
     link_.setEvents(ServerLink::Events{[this](bool connected) {
                                            login_.connectFinished(connected);
                                            afterEvent();

@@ -1,5 +1,6 @@
 // The file-transfer component (filexfer: WvFile_init, WvFile_AddPoint, WvFile_RemovePoint,
-// WvFile_SHOW) as the client calls it, and its null form, used until the component is built.
+// WvFile_SHOW) as the client calls it, and its null form, used where the component is missing
+// or the shell has no windows for it (the headless client).
 #pragma once
 
 #include <cstdint>

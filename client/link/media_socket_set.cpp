@@ -12,12 +12,12 @@ namespace jov::client::link {
 
 namespace {
 
-int bindUdp(uint16_t port) {
+int bindUdp(in_addr address, uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr = address;
     local.sin_port = htons(port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         ::close(fd);
@@ -59,21 +59,26 @@ MediaSocketSet::~MediaSocketSet() {
 
 void MediaSocketSet::bind(const MediaPortRange& range,
                           const std::function<void(int port)>& reportFailure) {
+    in_addr address{htonl(INADDR_ANY)};
+    if (!range.localAddress.empty() &&
+        ::inet_pton(AF_INET, range.localAddress.c_str(), &address) != 1) {
+        address.s_addr = htonl(INADDR_NONE);  // binds nothing: every port is reported
+    }
     if (range.first == 0) {
         for (size_t j = 0; j < sockets_.size(); ++j) {
             if (sockets_[j] >= 0) continue;
-            sockets_[j] = bindUdp(0);
+            sockets_[j] = bindUdp(address, 0);
             if (sockets_[j] >= 0) ports_[j] = localPort(sockets_[j]);
         }
         return;
     }
     protocol::bindMediaSockets(
         range.first, range.last,
-        [this](int socketIndex, int port) {
+        [this, address](int socketIndex, int port) {
             const auto j = static_cast<size_t>(socketIndex);
             if (sockets_[j] >= 0) return true;  // bound before
             if (port <= 0 || port > 65535) return false;
-            sockets_[j] = bindUdp(static_cast<uint16_t>(port));
+            sockets_[j] = bindUdp(address, static_cast<uint16_t>(port));
             if (sockets_[j] < 0) return false;
             ports_[j] = static_cast<uint16_t>(port);
             return true;

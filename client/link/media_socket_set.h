@@ -22,6 +22,9 @@ namespace jov::client::link {
 struct MediaPortRange {
     int first = protocol::kFirstMediaPort;
     int last = protocol::kLastMediaPort;
+    // The dotted IPv4 address the sockets are bound to; empty for every address. Clients that
+    // share a machine take one loopback address each, so the server tells them apart.
+    std::string localAddress;
 };
 
 class MediaSocketSet {
@@ -31,7 +34,8 @@ class MediaSocketSet {
     MediaSocketSet(const MediaSocketSet&) = delete;
     MediaSocketSet& operator=(const MediaSocketSet&) = delete;
 
-    // Binds the sockets (once); `reportFailure(port)` for every port that could not be bound.
+    // Binds the sockets (once); `reportFailure(port)` for every port that could not be bound
+    // (every port, when the local address is not a dotted IPv4 address).
     void bind(const MediaPortRange& range, const std::function<void(int port)>& reportFailure);
     bool bound(int socketIndex) const { return descriptor(socketIndex) >= 0; }
     // The socket's descriptor, -1 when it is not bound.

@@ -1,6 +1,6 @@
 // The screen-sharing component (scrgrab: WvCapture_init, WvCapture_AddPoint,
 // WvCapture_RemovePoint, WvCapture_StartSend) as the client calls it, and its null form, used
-// until the component is built.
+// where the component is missing or the shell has no windows for it (the headless client).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The TCP link to the meeting server.
 #include "client/link/server_link.h"
 
+#include <QHostAddress>
+
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -66,6 +68,12 @@ void ServerLink::open(std::string_view serverAddress, uint16_t port) {
     if (socket_->state() != QAbstractSocket::UnconnectedState) close();
     connecting_ = true;
     connectTimer_->start(connectTimeoutMs_);
+    // A local address that cannot be bound fails the connection, as an unreachable server.
+    if (!localAddress_.empty() &&
+        !socket_->bind(QHostAddress(QString::fromStdString(localAddress_)))) {
+        finishConnect(false);
+        return;
+    }
     socket_->connectToHost(
         QString::fromUtf8(serverAddress.data(), static_cast<qsizetype>(serverAddress.size())),
         port);

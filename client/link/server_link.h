@@ -38,6 +38,8 @@ class ServerLink : public ServerSender, public LoginLink {
     void setEvents(Events events) { events_ = std::move(events); }
     // How long a connection attempt may take before it counts as failed.
     void setConnectTimeout(int milliseconds) { connectTimeoutMs_ = milliseconds; }
+    // The dotted IPv4 address to connect from; empty for the system's choice.
+    void setLocalAddress(std::string localAddress) { localAddress_ = std::move(localAddress); }
 
     // LoginLink: starts connecting to the address (dotted or a host name) and port.
     void open(std::string_view serverAddress, uint16_t port) override;
@@ -62,6 +64,7 @@ class ServerLink : public ServerSender, public LoginLink {
     QTimer* connectTimer_;
     Events events_;
     int connectTimeoutMs_ = 20000;
+    std::string localAddress_;
     bool connecting_ = false;
     bool connected_ = false;
     bool readScheduled_ = false;

@@ -1,6 +1,8 @@
 // Parsing the command line of jov-headless.
 #include "tools/headless/headless_options.h"
 
+#include <arpa/inet.h>
+
 #include "platform/camera/camera.h"
 #include "platform/text/number.h"
 #include "tools/headless/console_commands.h"
@@ -34,6 +36,8 @@ login:
   --server ADDRESS         the meeting server (default 127.0.0.1)
   --port PORT              its TCP port (default 7000)
   --udp-port PORT          its UDP port for the socket announcements (default 6000)
+  --address A              the dotted IPv4 address all of this client's sockets use
+                           (clients on one machine take one loopback address each)
   --user ID                the user number (1 to 99999999)
   --password PW            the password; given again, each one is tried after a refusal
 in the meeting (each done once, when it becomes possible):
@@ -172,14 +176,21 @@ ParsedOptions parseHeadlessOptions(std::span<const std::string> arguments) {
             o.dataDirectory = value;
         } else if (arg == "--media-ports") {
             if (value == "any") {
-                o.mediaPorts = {0, 0};
+                o.mediaPorts.first = o.mediaPorts.last = 0;
             } else {
                 int first = 0;
                 if (!readNumber(value, 1, 65535 - protocol::kMediaSocketCount, first)) {
                     return fail("--media-ports needs a port or any");
                 }
-                o.mediaPorts = {first, std::min(65535, first + 900)};
+                o.mediaPorts.first = first;
+                o.mediaPorts.last = std::min(65535, first + 900);
             }
+        } else if (arg == "--address") {
+            in_addr dotted{};
+            if (::inet_pton(AF_INET, value.c_str(), &dotted) != 1) {
+                return fail("--address needs a dotted IPv4 address such as 127.0.0.2");
+            }
+            o.mediaPorts.localAddress = value;
         } else if (arg == "--timer-scale") {
             if (!readNumber(value, 0.001, 100.0, o.timerScale)) {
                 return fail("--timer-scale needs a factor (0.001 to 100)");

@@ -68,7 +68,7 @@ struct Shell {
     explicit Shell(const ScriptedServer& server, double scale) {
         settings.tcpPort = server.tcp.serverPort();
         settings.udpPort = server.udp.localPort();
-        settings.mediaPorts = {0, 0};
+        settings.mediaPorts = {0, 0, {}};
         settings.timerScale = scale;
         session = std::make_unique<ClientSession>(
             ShellParts{view, prompts, dialogs, engines, clock, sockets}, settings);

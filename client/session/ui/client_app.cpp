@@ -9,6 +9,8 @@
 
 #include "client/dialogs/ui/settings_sheet.h"
 
+#include "client/link/file_transfer_binding.h"
+#include "client/link/screen_sharing_binding.h"
 #include "client/link/speech_engine_binding.h"
 #include "client/link/video_engine_binding.h"
 #include "client/workspace/texts.h"
@@ -23,11 +25,14 @@ void reportOnStderr(const std::string& problem) {
     std::fprintf(stderr, "jov: %s\n", problem.c_str());
 }
 
-// Both engines are loaded at start; one that cannot be is said once and left out.
+// Both engines and both components are loaded at start; one that cannot be is said once and
+// left out.
 link::EngineBindings windowClientEngines() {
     link::EngineBindings bindings;
     bindings.speech = link::bindSpeechEngine(reportOnStderr);
     bindings.video = link::bindVideoEngine(reportOnStderr);
+    bindings.fileTransfer = link::bindFileTransfer(reportOnStderr);
+    bindings.screenSharing = link::bindScreenSharing(reportOnStderr);
     return bindings;
 }
 

@@ -1,7 +1,9 @@
 // jov: the window client of the meeting system.
-//   jov [--server-port PORT] [--udp-port PORT]
+//   jov [--server-port PORT] [--udp-port PORT] [--address A]
 // The ports default to the meeting server's usual 7000 (TCP) and 6000 (UDP); they are there for
-// a server that had to take other ones on this machine.
+// a server that had to take other ones on this machine. --address gives every socket of the
+// client one local address (the file-transfer and screen-sharing components hear it through
+// JOV_LOCAL_ADDRESS, as their fixed ports leave one client per address).
 #include <QApplication>
 #include <QIcon>
 
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!parsed.options->localAddress.empty()) {
+        ::setenv("JOV_LOCAL_ADDRESS", parsed.options->localAddress.c_str(), 1);
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jov"));
     QApplication::setApplicationDisplayName(QStringLiteral("JOV"));
@@ -43,6 +49,7 @@ int main(int argc, char** argv) {
     ClientAppSettings settings{AppPaths::standard(), {}};
     if (parsed.options->tcpPort) settings.session.tcpPort = *parsed.options->tcpPort;
     if (parsed.options->udpPort) settings.session.udpPort = *parsed.options->udpPort;
+    settings.session.mediaPorts.localAddress = parsed.options->localAddress;
     CClientApp client(std::move(settings));
     if (!client.InitInstance()) return 0;
     return QApplication::exec();

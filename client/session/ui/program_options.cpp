@@ -1,6 +1,8 @@
 // Reading jov's command line.
 #include "client/session/ui/program_options.h"
 
+#include <arpa/inet.h>
+
 #include "platform/text/number.h"
 
 namespace jov::client {
@@ -25,6 +27,8 @@ see and hear the members, chat and leave messages.
 
   --server-port PORT   the server's TCP port (default 7000)
   --udp-port PORT      the server's UDP port for the socket announcements (default 6000)
+  --address A          the dotted IPv4 address all of this client's sockets use; several
+                       clients on one machine take one loopback address each (127.0.0.N)
   -h, --help           this text
 
 Devices: JOV_CAMERA (unset: the V4L2 cameras; none, synthetic[:WxH[@FPS]], y4m:PATH),
@@ -45,13 +49,23 @@ ParsedProgramOptions parseProgramOptions(std::span<const std::string> arguments)
             o.help = true;
             continue;
         }
-        if (name != "--server-port" && name != "--udp-port") {
+        if (name != "--server-port" && name != "--udp-port" && name != "--address") {
             return fail(name.starts_with("-") ? "unknown option " + name
                                               : "unexpected argument " + name);
         }
+        const bool address = name == "--address";
         if (!value) {
-            if (k + 1 >= arguments.size()) return fail(name + " needs a port");
+            if (k + 1 >= arguments.size())
+                return fail(name + (address ? " needs an address" : " needs a port"));
             value = arguments[++k];
+        }
+        if (address) {
+            in_addr dotted{};
+            if (::inet_pton(AF_INET, value->c_str(), &dotted) != 1) {
+                return fail("--address needs a dotted IPv4 address such as 127.0.0.2");
+            }
+            o.localAddress = *value;
+            continue;
         }
         const auto port = text::readNumber<uint16_t>(*value, 1, 65535);
         if (!port) return fail(name + " needs a port (1 to 65535)");

@@ -11,6 +11,9 @@ namespace jov::client {
 
 struct ProgramOptions {
     std::optional<uint16_t> tcpPort, udpPort;  // the server's, when not the usual 7000 / 6000
+    // The dotted IPv4 address all the client's sockets use (its link, media sockets, file
+    // transfer and screen sharing); empty for the machine's own choice.
+    std::string localAddress;
     bool help = false;
 };
 
@@ -19,7 +22,7 @@ struct ParsedProgramOptions {
     std::string error;
 };
 
-// --server-port PORT, --udp-port PORT (also as --option=PORT), --help or -h.
+// --server-port PORT, --udp-port PORT, --address A (also as --option=VALUE), --help or -h.
 ParsedProgramOptions parseProgramOptions(std::span<const std::string> arguments);
 
 std::string programUsage();

@@ -19,7 +19,7 @@ ClientAppSettings testAppSettings(const std::filesystem::path& root, uint16_t tc
     settings.paths.skinsDirectory = buildSkinsDirectory();
     settings.session.tcpPort = tcpPort;
     settings.session.udpPort = udpPort;
-    settings.session.mediaPorts = {0, 0};
+    settings.session.mediaPorts = {0, 0, {}};
     settings.session.timerScale = timerScale;
     settings.quitWhenEnded = false;
     return settings;

@@ -372,6 +372,10 @@ TEST(JovProgram, ItsCommandLineIsAnsweredWithoutADisplay) {
         {{QStringLiteral("--server-port=7100"), QStringLiteral("-h")}, 0, "usage: jov"},
         {{QStringLiteral("--udp-port"), QStringLiteral("0")}, 2, "jov: --udp-port needs a port"},
         {{QStringLiteral("--colour")}, 2, "jov: unknown option --colour"},
+        {{QStringLiteral("--address=127.0.0.2"), QStringLiteral("--help")}, 0, "usage: jov"},
+        {{QStringLiteral("--address"), QStringLiteral("localhost")},
+         2,
+         "jov: --address needs a dotted IPv4 address"},
     };
     for (const Case& c : cases) {
         QProcess jov;

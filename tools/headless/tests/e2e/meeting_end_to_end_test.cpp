@@ -120,6 +120,17 @@ TEST_F(MeetingEndToEnd, AnApplicationAcceptedMakesAMemberAndARefusedOneLeavesThe
     EXPECT_FALSE(world[kLi].printed("role 3", from));
 }
 
+// Clients that share a machine each take a loopback address of their own; the server names
+// each member by his, and the others send his media there.
+TEST_F(MeetingEndToEnd, MembersOnOneMachineAreToldApartByTheirOwnAddresses) {
+    world.start(kZhang, {"--address", "127.0.0.2"});
+    world.start(kWang, {"--address", "127.0.0.3"});
+    create(kZhang, "周会");
+    joinByApplication(kWang, kZhang);
+    sees(kZhang, "speech + 10002 127.0.0.3:", 0);
+    sees(kWang, "speech + 10001 127.0.0.2:", 0);
+}
+
 TEST_F(MeetingEndToEnd, AnInvitationIsAcceptedFromNoMeeting) {
     startAll({kZhang, kWang, kLi});
     create(kZhang, "周会");
