@@ -32,7 +32,9 @@ SCRGRAB_API int WvCapture_RemovePoint(uint32_t memberId);
 /* Starts sharing the user's screen with the members added and not removed. */
 SCRGRAB_API int WvCapture_StartSend(void);
 /* The video engine's screen-image hook: every captured camera frame (a bitmap information
- * header and the frame's pixels). */
+ * header and the frame's pixels), from the engine's capture thread. The screen, not the camera,
+ * is what gets shared, so the call is accepted and ignored: it does no work, reads neither
+ * pointer, and is safe from any thread at any time. */
 SCRGRAB_API void InputImage(const void* bitmapInfoHeader, const void* pixels);
 
 #ifdef __cplusplus
