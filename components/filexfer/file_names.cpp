@@ -100,7 +100,8 @@ std::string safeFileName(std::string_view peerName) {
         }
     }
     // Dots and spaces at either end go first: hidden files, and names some systems mangle.
-    while (!chars.empty() && (chars.front() == '.' || chars.front() == ' ')) chars.erase(chars.begin());
+    while (!chars.empty() && (chars.front() == '.' || chars.front() == ' '))
+        chars.erase(chars.begin());
     while (!chars.empty() && (chars.back() == '.' || chars.back() == ' ')) chars.pop_back();
     std::string name;
     for (size_t i = 0; i < chars.size(); ++i) {
@@ -116,7 +117,8 @@ std::string safeFileName(std::string_view peerName) {
         const size_t dot = extensionStart(name);
         const size_t extensionBytes = dot == std::string::npos ? 0 : name.size() - dot;
         if (extensionBytes > 0 && extensionBytes <= 16) {
-            name = cutAt(name.substr(0, dot), kMaxSavedNameBytes - extensionBytes) + name.substr(dot);
+            name =
+                cutAt(name.substr(0, dot), kMaxSavedNameBytes - extensionBytes) + name.substr(dot);
         } else {
             name = cutAt(name, kMaxSavedNameBytes);
         }
@@ -135,7 +137,8 @@ std::string uniqueFileName(std::string_view name,
     const std::string_view stem = name.substr(0, dot);
     const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
     for (unsigned number = 1;; ++number) {
-        candidate = std::string(stem) + " (" + std::to_string(number) + ")" + std::string(extension);
+        candidate =
+            std::string(stem) + " (" + std::to_string(number) + ")" + std::string(extension);
         if (!taken(candidate)) return candidate;
     }
 }

@@ -18,6 +18,7 @@ constexpr std::string_view kFallbackName = "received_file";
 std::string safeFileName(std::string_view peerName);
 
 // `name`, or "stem (1).ext", "stem (2).ext", ... : the first that `taken` says is free.
-std::string uniqueFileName(std::string_view name, const std::function<bool(const std::string&)>& taken);
+std::string uniqueFileName(std::string_view name,
+                           const std::function<bool(const std::string&)>& taken);
 
 }  // namespace jov::filexfer

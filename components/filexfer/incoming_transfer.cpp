@@ -19,16 +19,21 @@ constexpr qint64 kReportEveryMs = 150;
 constexpr qint64 kSocketBuffer = 8 * kChunkBytes;
 
 QString freeNameIn(const QDir& folder, const QString& name) {
-    const std::string chosen = uniqueFileName(name.toStdString(), [&](const std::string& candidate) {
-        return QFileInfo::exists(folder.filePath(QString::fromStdString(candidate)));
-    });
+    const std::string chosen =
+        uniqueFileName(name.toStdString(), [&](const std::string& candidate) {
+            return QFileInfo::exists(folder.filePath(QString::fromStdString(candidate)));
+        });
     return folder.filePath(QString::fromStdString(chosen));
 }
 
 }  // namespace
 
 IncomingTransfer::IncomingTransfer(TransferService& service, TransferId id, QTcpSocket* socket)
-    : QObject(&service), service_(service), id_(id), socket_(socket), peer_(socket->peerAddress()),
+    : QObject(&service),
+      service_(service),
+      id_(id),
+      socket_(socket),
+      peer_(socket->peerAddress()),
       offerTimeout_(this) {
     socket_->setParent(this);
     socket_->setReadBufferSize(kSocketBuffer);
@@ -88,7 +93,8 @@ void IncomingTransfer::handle(Message& message) {
         if (stage_ == Stage::awaitingAnswer) {
             // Given up before the question was answered: it will not come.
             file.state = FileState::failed;
-            if (std::none_of(files_.begin(), files_.end(), [this](const File& f) { return isOpen(f); })) {
+            if (std::none_of(files_.begin(), files_.end(),
+                             [this](const File& f) { return isOpen(f); })) {
                 service_.observer().offerWithdrawn(id_, peerReasonText(cancelled->reason));
                 finish();
             }
@@ -110,8 +116,8 @@ void IncomingTransfer::offered(const Offer& offer) {
     if (!member) return refuse(Reason::notMember, total);
     member_ = *member;
     for (const OfferedFile& file : offer.files) {
-        files_.push_back({QString::fromStdString(safeFileName(file.name)), file.size, 0,
-                          FileState::pending});
+        files_.push_back(
+            {QString::fromStdString(safeFileName(file.name)), file.size, 0, FileState::pending});
     }
     const ServiceSettings& settings = service_.settings();
     if (total > settings.maxReceiveBytes) return refuse(Reason::tooLarge, total);

@@ -20,12 +20,17 @@ constexpr qint64 kReportEveryMs = 150;
 
 OutgoingTransfer::OutgoingTransfer(TransferService& service, TransferId id, Member member,
                                    const QStringList& paths)
-    : QObject(&service), service_(service), id_(id), member_(std::move(member)), socket_(this),
+    : QObject(&service),
+      service_(service),
+      id_(id),
+      member_(std::move(member)),
+      socket_(this),
       connectTimeout_(this) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        files_.push_back({path, info.fileName(), static_cast<uint64_t>(std::max<qint64>(0, info.size())),
-                          0, FileState::pending});
+        files_.push_back({path, info.fileName(),
+                          static_cast<uint64_t>(std::max<qint64>(0, info.size())), 0,
+                          FileState::pending});
     }
     connect(&socket_, &QTcpSocket::connected, this, &OutgoingTransfer::connected);
     connect(&socket_, &QTcpSocket::readyRead, this, &OutgoingTransfer::readFrames);
@@ -51,8 +56,8 @@ OutgoingTransfer::OutgoingTransfer(TransferService& service, TransferId id, Memb
 void OutgoingTransfer::start() {
     std::vector<FileRow> rows;
     for (size_t i = 0; i < files_.size(); ++i) {
-        rows.push_back({id_, static_cast<FileIndex>(i), Direction::sending, member_.id, member_.name,
-                        files_[i].name, files_[i].size});
+        rows.push_back({id_, static_cast<FileIndex>(i), Direction::sending, member_.id,
+                        member_.name, files_[i].name, files_[i].size});
     }
     service_.observer().rowsAdded(rows);
     if (!service_.settings().localAddress.isNull()) {
@@ -107,7 +112,8 @@ void OutgoingTransfer::handle(const Message& message) {
                                                       : peerReasonText(decline->reason));
     } else if (const auto* cancelled = std::get_if<CancelMessage>(&message)) {
         if (cancelled->index >= files_.size()) return failAllOpen(badDataText());
-        if (isOpen(files_[cancelled->index])) fail(cancelled->index, peerReasonText(cancelled->reason));
+        if (isOpen(files_[cancelled->index]))
+            fail(cancelled->index, peerReasonText(cancelled->reason));
         pump();
     } else if (const auto* received = std::get_if<ReceivedMessage>(&message)) {
         if (received->index >= files_.size()) return failAllOpen(badDataText());
@@ -155,8 +161,8 @@ bool OutgoingTransfer::sendChunk(FileIndex index) {
         const qint64 got = input_.read(chunk, wanted);
         if (got <= 0) return false;  // shrunk or unreadable: the offered size cannot be kept
         hash_.addData(QByteArrayView(chunk, got));
-        write(encodeData(index, std::span(reinterpret_cast<const uint8_t*>(chunk),
-                                          static_cast<size_t>(got))));
+        write(encodeData(
+            index, std::span(reinterpret_cast<const uint8_t*>(chunk), static_cast<size_t>(got))));
         file.sent += static_cast<uint64_t>(got);
         totalSent_ += static_cast<uint64_t>(got);
     }

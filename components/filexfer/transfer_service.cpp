@@ -30,8 +30,9 @@ TransferService::~TransferService() {
 }
 
 bool TransferService::listen(quint16 port) {
-    const QHostAddress address =
-        settings_.localAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : settings_.localAddress;
+    const QHostAddress address = settings_.localAddress.isNull()
+                                     ? QHostAddress(QHostAddress::AnyIPv4)
+                                     : settings_.localAddress;
     return server_.listen(address, port);
 }
 

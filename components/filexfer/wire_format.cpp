@@ -122,13 +122,20 @@ Bytes encodeReceived(FileIndex index) {
 
 std::optional<size_t> maxPayload(uint8_t type) {
     switch (static_cast<FrameType>(type)) {
-        case FrameType::offer: return kMaxOfferPayload;
-        case FrameType::accept: return 0;
-        case FrameType::decline: return 1;
-        case FrameType::data: return 2 + kChunkBytes;
-        case FrameType::end: return 2 + kHashBytes;
-        case FrameType::cancel: return 3;
-        case FrameType::received: return 2;
+        case FrameType::offer:
+            return kMaxOfferPayload;
+        case FrameType::accept:
+            return 0;
+        case FrameType::decline:
+            return 1;
+        case FrameType::data:
+            return 2 + kChunkBytes;
+        case FrameType::end:
+            return 2 + kHashBytes;
+        case FrameType::cancel:
+            return 3;
+        case FrameType::received:
+            return 2;
     }
     return std::nullopt;
 }
@@ -141,7 +148,8 @@ std::optional<Message> decode(const Frame& frame) {
         case FrameType::offer:
             if (auto offer = decodeOffer(p)) return Message{std::move(*offer)};
             return std::nullopt;
-        case FrameType::accept: return Message{AcceptMessage{}};
+        case FrameType::accept:
+            return Message{AcceptMessage{}};
         case FrameType::decline:
             if (p.size() != 1) return std::nullopt;
             if (auto reason = reasonFrom(p[0])) return Message{DeclineMessage{*reason}};
@@ -157,7 +165,8 @@ std::optional<Message> decode(const Frame& frame) {
         }
         case FrameType::cancel:
             if (p.size() != 3) return std::nullopt;
-            if (auto reason = reasonFrom(p[2])) return Message{CancelMessage{getBe16(p, 0), *reason}};
+            if (auto reason = reasonFrom(p[2]))
+                return Message{CancelMessage{getBe16(p, 0), *reason}};
             return std::nullopt;
         case FrameType::received:
             if (p.size() != 2) return std::nullopt;

@@ -32,8 +32,11 @@ TEST(Progress, TimeLeftAndTexts) {
         uint64_t bytes;
         const char* text;
     };
-    const Case sizes[] = {{0, "0 B"},           {1023, "1023 B"},   {1536, "1.50 KB"},
-                          {52428800, "50.0 MB"}, {uint64_t(4) << 30, "4.00 GB"}};
+    const Case sizes[] = {{0, "0 B"},
+                          {1023, "1023 B"},
+                          {1536, "1.50 KB"},
+                          {52428800, "50.0 MB"},
+                          {uint64_t(4) << 30, "4.00 GB"}};
     for (const Case& c : sizes) EXPECT_EQ(formatBytes(c.bytes), c.text);
     EXPECT_EQ(formatSpeed(1048576 * 2.5), "2.50 MB/s");
     EXPECT_EQ(formatDuration(7), "0:07");

@@ -35,10 +35,9 @@ TEST(WireFormat, EveryFrameSurvivesARoundTripFedOneByteAtATime) {
     std::array<uint8_t, kHashBytes> hash{};
     hash[0] = 1;
     Bytes big(kChunkBytes, 0x5A);
-    const Bytes stream = concat({encodeHello(), encodeOffer(offer), encodeAccept(),
-                                 encodeData(2, big), encodeEnd(2, hash),
-                                 encodeCancel(1, Reason::hashMismatch), encodeReceived(0),
-                                 encodeDecline(Reason::noSpace)});
+    const Bytes stream = concat(
+        {encodeHello(), encodeOffer(offer), encodeAccept(), encodeData(2, big), encodeEnd(2, hash),
+         encodeCancel(1, Reason::hashMismatch), encodeReceived(0), encodeDecline(Reason::noSpace)});
     FrameReader reader(true);
     std::vector<Frame> frames;
     for (uint8_t byte : stream) {
@@ -110,8 +109,10 @@ TEST(WireFormat, MalformedPayloadsDoNotDecode) {
         {"offer without files", {FrameType::offer, {0, 0, 0, 1, 0, 0}}},
         {"offer with too many files", {FrameType::offer, tooManyFiles}},
         {"name longer than allowed", {FrameType::offer, longName}},
-        {"name running past the end", {FrameType::offer, {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 9, 'a'}}},
-        {"bytes after the last file", {FrameType::offer, {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 7}}},
+        {"name running past the end",
+         {FrameType::offer, {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 9, 'a'}}},
+        {"bytes after the last file",
+         {FrameType::offer, {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 7}}},
         {"unknown reason", {FrameType::decline, {0}}},
         {"empty chunk", {FrameType::data, {0, 1}}},
         {"short hash", {FrameType::end, {0, 1, 2, 3}}},
