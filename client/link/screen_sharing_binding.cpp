@@ -34,10 +34,9 @@ class ScreenSharingLibrary final : public ScreenSharing {
         // The component draws in windows of its own; it is given no window of the client's.
         exports_.init(nullptr, ownId, port, std::string(serverAddress).c_str());
     }
-    void addMember(uint32_t memberId, std::string_view ip, int port, std::string_view name,
-                   int x, int y) override {
-        exports_.addPoint(memberId, std::string(ip).c_str(), port, std::string(name).c_str(), x,
-                          y);
+    void addMember(uint32_t memberId, std::string_view ip, int port, std::string_view name, int x,
+                   int y) override {
+        exports_.addPoint(memberId, std::string(ip).c_str(), port, std::string(name).c_str(), x, y);
     }
     void removeMember(uint32_t memberId) override { exports_.removePoint(memberId); }
     void startSending() override { exports_.startSend(); }
