@@ -94,6 +94,11 @@ std::string ServerState::describe(UserId user) const {
 }
 
 void ServerState::sendToSession(SessionId to, const proto::ServerCommandBody& command) {
+    const auto session = sessions_.find(to);
+    if (session != sessions_.end() && !session->second.memberLists.empty()) {
+        session->second.memberLists.back().heldAfter.push_back(proto::formatServerCommand(command));
+        return;
+    }
     out_.push_back(Delivery{to, proto::formatServerCommand(command)});
 }
 
@@ -134,7 +139,9 @@ void ServerState::tellOffline(UserId user, const std::set<UserId>& skip) {
 // ---- sessions ----
 
 void ServerState::open(SessionId session, std::string peerAddress) {
-    sessions_[session] = Session{std::move(peerAddress)};
+    Session fresh;
+    fresh.peerAddress = std::move(peerAddress);
+    sessions_[session] = std::move(fresh);
 }
 
 Deliveries ServerState::close(SessionId session) {
@@ -143,6 +150,7 @@ Deliveries ServerState::close(SessionId session) {
     const UserId user = found->second.user;
     if (user != 0) goOffline(user);
     sessions_.erase(session);
+    holdingSessions_.erase(session);
     std::erase_if(waits_, [&](const EndpointWait& wait) { return wait.session == session; });
     return take();
 }
@@ -340,6 +348,12 @@ void ServerState::rooms(Session& session) {
 }
 
 void ServerState::memberList(UserId user) {
+    const SessionId sessionId = online_.at(user).session;
+    Session& session = sessions_.at(sessionId);
+    if (!session.memberLists.empty()) {
+        releaseHeld(sessionId, session, true);
+        return;
+    }
     const Meeting* meeting = meetingOf(user);
     // Not in a meeting (he left or was sent out meanwhile): a 24 would make him a member.
     if (meeting == nullptr) return;
@@ -350,6 +364,40 @@ void ServerState::memberList(UserId user) {
     proto::Members list;
     for (UserId member : meeting->members) list.members.push_back({idText(member), nameOf(member)});
     send(user, list);
+}
+
+void ServerState::holdForMemberList(UserId user, const Meeting& meeting) {
+    proto::Members list;
+    for (UserId member : meeting.members) list.members.push_back({idText(member), nameOf(member)});
+    const SessionId sessionId = online_.at(user).session;
+    sessions_.at(sessionId).memberLists.push_back(HeldMemberList{
+        proto::formatServerCommand(list), {}, clock_.now() + settings_.memberListWait});
+    holdingSessions_.insert(sessionId);
+}
+
+void ServerState::releaseHeld(SessionId sessionId, Session& session, bool answered) {
+    HeldMemberList held = std::move(session.memberLists.front());
+    session.memberLists.pop_front();
+    if (answered) out_.push_back(Delivery{sessionId, std::move(held.answer)});
+    // What waited behind this list includes the 31 or 47 of a later join, whose own list is
+    // still held: that join's news keeps waiting behind it.
+    for (std::string& command : held.heldAfter) {
+        out_.push_back(Delivery{sessionId, std::move(command)});
+    }
+    if (session.memberLists.empty()) holdingSessions_.erase(sessionId);
+}
+
+void ServerState::releaseExpiredHolds() {
+    const SteadyTime now = clock_.now();
+    for (auto it = holdingSessions_.begin(); it != holdingSessions_.end();) {
+        const SessionId sessionId = *it++;  // releasing may erase this entry
+        Session& session = sessions_.at(sessionId);
+        while (!session.memberLists.empty() && session.memberLists.front().deadline <= now) {
+            log("session " + std::to_string(sessionId) +
+                ": no member list asked for after the join, held news sent");
+            releaseHeld(sessionId, session, false);
+        }
+    }
 }
 
 // ---- stored messages ----

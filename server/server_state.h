@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -49,6 +50,8 @@ class ServerState {
     struct Settings {
         // How long an answer to 87 waits for a member's socket announcements.
         std::chrono::milliseconds endpointWait{6000};
+        // How long a newcomer's news is held for his member list (24) to be asked for.
+        std::chrono::milliseconds memberListWait{10000};
         int filePort = 7100;
         int screenPort = 7200;
     };
@@ -73,9 +76,10 @@ class ServerState {
     // only from the address of his TCP connection, so no one can redirect another's media.
     Deliveries announce(const protocol::PortAnnouncement& announcement, const std::string& address,
                         uint16_t port);
-    // Answers to 87 whose wait has run out go out with what is known.
+    // Answers to 87 whose wait has run out go out with what is known, and news held for a
+    // member list that was never asked for goes out as it is.
     Deliveries expireWaits();
-    bool hasWaits() const { return !waits_.empty(); }
+    bool hasWaits() const { return !waits_.empty() || !holdingSessions_.empty(); }
 
     bool isLoggedIn(SessionId session) const;
     // Logged in, and his window has asked for the online list: the usual 60-second silence
@@ -88,11 +92,21 @@ class ServerState {
 
   private:
     using MeetingId = uint64_t;
+    // A newcomer's client rebuilds its member table from the 24 it asks for after his 31 or
+    // 47, so news of the meeting that reached it before that answer would be undone by it (a
+    // later joiner listed without the ports its 87 wired). From the join until the 24 is
+    // asked for, everything for him waits behind the list as it stood at the join.
+    struct HeldMemberList {
+        std::string answer;                  // the 24 as it stood at the join
+        std::vector<std::string> heldAfter;  // everything for him since, in order
+        SteadyTime deadline;
+    };
     struct Session {
         std::string peerAddress;
-        UserId user = 0;             // 0 until logged in
-        bool gotOnlineList = false;  // asked 21: his window exists and follows presence
-        bool gotRooms = false;       // asked 22: his room table follows room changes
+        UserId user = 0;                         // 0 until logged in
+        bool gotOnlineList = false;              // asked 21: his window exists and follows presence
+        bool gotRooms = false;                   // asked 22: his room table follows room changes
+        std::deque<HeldMemberList> memberLists;  // joins whose 24 has not been asked for
     };
     struct OnlineUser {
         SessionId session = 0;
@@ -131,6 +145,9 @@ class ServerState {
     void onlineUsers(Session& session);
     void rooms(Session& session);
     void memberList(UserId user);
+    void holdForMemberList(UserId user, const Meeting& meeting);
+    void releaseHeld(SessionId sessionId, Session& session, bool answered);
+    void releaseExpiredHolds();
     void leaveMessage(UserId sender, const protocol::LeaveMessageRequest& request);
     void unreadNotices(UserId user);
     void storedMessage(UserId user, const protocol::StoredMessageRequest& request);
@@ -197,6 +214,7 @@ class ServerState {
     SlotTable slots_;
     EndpointBook endpoints_;
     std::vector<EndpointWait> waits_;
+    std::set<SessionId> holdingSessions_;  // sessions with news held for a member list
     MeetingId nextMeetingId_ = 1;
     uint64_t version_ = 0;
     SteadyTime lastRejectedAnnouncementLog_{};

@@ -32,6 +32,7 @@ Deliveries ServerState::announce(const proto::PortAnnouncement& announcement,
 
 Deliveries ServerState::expireWaits() {
     completeWaits(true);
+    releaseExpiredHolds();
     return take();
 }
 

@@ -346,6 +346,7 @@ void ServerState::join(UserId user, Meeting& meeting, JoinPath path, const Depar
     } else {
         send(user, proto::JoinedByInvitation{false});
     }
+    holdForMemberList(user, meeting);
     const std::string name = nameOf(user);
     for (UserId person : present) {
         if (departure.kind == Kind::HostWithMembers) {

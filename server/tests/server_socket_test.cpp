@@ -3,6 +3,7 @@
 // chat, stored messages, bad input, restarts and the admin commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,6 +76,9 @@ void applyAndAccept(ProtocolClient& host, int hostId, ProtocolClient& applicant,
     host.send(proto::acceptApplication(std::to_string(id), G(name)));
     ASSERT_EQ(applicant.next().value_or("").substr(0, 3), "31/");
     ASSERT_EQ(host.take(3).size(), 3u);  // the join, the notice, the endpoints
+    // As his client does on 31: news of the meeting waits for this list.
+    applicant.send(proto::requestMemberList(std::to_string(hostId)));
+    ASSERT_EQ(applicant.next().value_or("").substr(0, 3), "24 ");
 }
 
 std::string room276(int host, const char* hostName, const std::string& room) {
@@ -217,6 +221,40 @@ TEST(ServerOverSockets, ApplicationAcceptedWithMemberListAndMediaEndpoints) {
     std::filesystem::remove_all(directory);
 }
 
+TEST(ServerOverSockets, TwoAcceptsBackToBackReachTheFirstNewcomerAfterHisMemberList) {
+    const auto server = demoServer();
+    auto clients = enterAll(*server, {A, B, C});
+    auto& a = clients[0];
+    auto& b = clients[1];
+    auto& c = clients[2];
+    a->send(proto::createMeeting(G(kZhang), "M", "intro"));
+    ASSERT_EQ(a->next(), "150");
+    b->drain();
+    c->drain();
+    b->send(proto::applyToJoin(std::to_string(A), std::to_string(B), G(kWang), "hi"));
+    c->send(proto::applyToJoin(std::to_string(A), std::to_string(C), G(kLi), "hi"));
+    ASSERT_EQ(a->take(2).size(), 2u);
+    a->sendRaw(proto::acceptApplication(std::to_string(B), G(kWang)).wireBytes() +
+               proto::acceptApplication(std::to_string(C), G(kLi)).wireBytes());
+    EXPECT_EQ(b->next(), "31/        /          ");
+    // Both joins are done once the host has heard of the second.
+    const Commands hostHeard = a->take(6);
+    ASSERT_EQ(hostHeard.size(), 6u);
+    EXPECT_NE(std::find(hostHeard.begin(), hostHeard.end(), "283/" + id8(C) + "/" + name10(kLi)),
+              hostHeard.end());
+    EXPECT_EQ(b->next(300ms), std::nullopt) << "news of the second before the first's list";
+
+    b->send(proto::requestMemberList(std::to_string(A)));
+    EXPECT_EQ(b->take(4),
+              (Commands{"24 1/" + id8(B) + "/" + name10(kWang), "283/" + id8(C) + "/" + name10(kLi),
+                        "AA 12" + G(kLi) + G("加入会议"),
+                        "87 1/" + id8(C) + "/      127.0.0.1/" + port8(c->mediaPort(1)) + "/ 1/" +
+                            port8(c->mediaPort(9)) + "/    7100/    7200"}));
+    EXPECT_EQ(c->next(), "31/        /          ");
+    c->send(proto::requestMemberList(std::to_string(A)));
+    EXPECT_EQ(c->next(), "24 2/" + id8(B) + "/" + name10(kWang) + "/" + id8(C) + "/" + name10(kLi));
+}
+
 TEST(ServerOverSockets, InvitationsRefusedAndAcceptedByAHostWithMembers) {
     const auto server = demoServer();
     auto clients = enterAll(*server, {A, B, C, D});
@@ -232,6 +270,9 @@ TEST(ServerOverSockets, InvitationsRefusedAndAcceptedByAHostWithMembers) {
     ASSERT_TRUE(b->next().value_or("").starts_with("33/"));
     b->send(proto::acceptApplication(std::to_string(D), G(kLiu)));
     EXPECT_EQ(b->take(3).size(), 3u);  // 283, AA, 87
+    for (auto line = d->next(); line.value_or("31/").substr(0, 3) != "31/";) line = d->next();
+    d->send(proto::requestMemberList(std::to_string(B)));
+    ASSERT_EQ(d->next().value_or("").substr(0, 3), "24 ");
     for (auto* client : {a.get(), c.get(), d.get()}) client->drain();
 
     const std::vector<std::string> invitee{std::to_string(C)};
@@ -282,6 +323,8 @@ TEST(ServerOverSockets, SendOutThenTheHostLeavesToItsCandidate) {
     ASSERT_TRUE(a->next().value_or("").starts_with("33/"));
     a->send(proto::acceptApplication(std::to_string(B), G(kWang)));
     EXPECT_EQ(b->next(), "31/        /          ");
+    b->send(proto::requestMemberList(std::to_string(A)));
+    EXPECT_EQ(b->next().value_or("").substr(0, 3), "24 ");
     a->drain();
     c->drain();
     a->send(proto::nameCandidateHost(std::to_string(C), G(kLi)));

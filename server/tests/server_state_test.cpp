@@ -61,14 +61,27 @@ class Bench {
     void create(UserId host, const char* name) {
         send(host, proto::createMeeting(kNames.at(host), name, "intro"));
     }
-    void joinByApplication(UserId user, UserId host) {
+    // Applies and is accepted; his client then asks for the member list, as it does on 31.
+    void joinByApplication(UserId user, UserId host, bool asksForMembers = true) {
         send(user,
              proto::applyToJoin(std::to_string(host), std::to_string(user), kNames.at(user), "hi"));
         send(host, proto::acceptApplication(std::to_string(user), kNames.at(user)));
+        if (asksForMembers) send(user, proto::requestMemberList(std::to_string(host)));
     }
     void invite(UserId host, UserId user) {
         const std::vector<std::string> ids{std::to_string(user)};
         send(host, proto::invite(ids));
+    }
+    // Announces the 16 sockets of `user`: socket s on port (user - 10000) * 100 + s.
+    Sent announceAll(UserId user) {
+        Deliveries out;
+        for (int s = 0; s < 16; ++s) {
+            for (auto& d : state.announce({std::to_string(user), s}, "127.0.0.1",
+                                          static_cast<uint16_t>(user - 10000) * 100 + s)) {
+                out.push_back(d);
+            }
+        }
+        return grouped(out);
     }
 
     FakeClock clock;
@@ -231,6 +244,85 @@ TEST(ServerState, JoiningTellsEachClientWhatItsReactionsNeed) {
     }
 }
 
+struct HeldNewsCase {
+    const char* name;
+    std::function<void(Bench&)> joinB;      // A hosts "M"; B joins it and has not asked for 24 yet
+    std::function<void(Bench&)> meanwhile;  // what happens before B's 24 arrives
+    bool asks;                              // B asks for 24 (or his wait runs out)
+    std::vector<std::string> expected;      // what B receives after the join's own 31 or 47
+};
+
+TEST(ServerState, ANewcomersMemberListComesBeforeNewsOfLaterJoiners) {
+    const std::string listOfB = "24 1/   10002/      Wang";
+    const std::string cJoined = "AA 10Li" + G("加入会议");
+    const std::string bSeesC =
+        "87 1/   10003/      127.0.0.1/     301/ 1/     309/    7100/    7200";
+    const auto byApplication = [](Bench& t) { t.joinByApplication(B, A, false); };
+    const auto byInvitation = [](Bench& t) {
+        t.invite(A, B);
+        t.send(B, proto::acceptInvitation("10001"));
+    };
+    const auto cJoins = [](Bench& t) { t.joinByApplication(C, A); };
+    const HeldNewsCase cases[] = {
+        {"accepted, then another accepted",
+         byApplication,
+         cJoins,
+         true,
+         {listOfB, "283/   10003/        Li", cJoined, bSeesC}},
+        {"invited, then another invited",
+         byInvitation,
+         [](Bench& t) {
+             t.invite(A, C);
+             t.send(C, proto::acceptInvitation("10001"));
+         },
+         true,
+         {listOfB, "41/   10003/        Li", cJoined, bSeesC}},
+        {"accepted, another accepted and gone again",
+         byApplication,
+         [&](Bench& t) {
+             cJoins(t);
+             t.send(C, proto::leaveMeetingAsMember("10003", "10001"));
+         },
+         true,
+         {listOfB, "283/   10003/        Li", cJoined, bSeesC, "271/   10003"}},
+        {"accepted, then sent out",
+         byApplication,
+         [](Bench& t) { t.send(A, proto::sendOut("10002")); },
+         true,
+         {listOfB, "51"}},
+        {"accepted, never asks: the news goes out when the wait runs out",
+         byApplication,
+         cJoins,
+         false,
+         {"283/   10003/        Li", cJoined, bSeesC}},
+    };
+    for (const HeldNewsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench t;
+        for (UserId u : {A, B, C, D}) {
+            t.enter(u);
+            t.announceAll(u);
+        }
+        t.create(A, "M");
+        c.joinB(t);
+        Deliveries after;
+        const auto collect = [&](const Deliveries& more) {
+            after.insert(after.end(), more.begin(), more.end());
+        };
+        c.meanwhile(t);
+        collect(t.state.expireWaits());
+        EXPECT_TRUE(after.empty()) << "news for B before his member list";
+        if (c.asks) {
+            const auto request = proto::parseClientCommand(proto::requestMemberList("10001").text);
+            collect(t.state.handle(B, request.value()));
+        } else {
+            t.clock.advance(std::chrono::seconds(11));
+            collect(t.state.expireWaits());
+        }
+        EXPECT_EQ(Bench::grouped(after)[B], c.expected);
+    }
+}
+
 struct LeaveCase {
     const char* name;
     std::function<Sent(Bench&)> act;  // A hosts "M" with B and C; D is outside
@@ -365,16 +457,6 @@ TEST_F(ServerStateTest, StoredMessagesWaitForAnOfflineRecipient) {
 
 TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements) {
     for (UserId u : {A, B, C}) enter(u);
-    const auto announceAll = [&](UserId u) {
-        Deliveries out;
-        for (int s = 0; s < 16; ++s) {
-            for (auto& d : state.announce({std::to_string(u), s}, "127.0.0.1",
-                                          static_cast<uint16_t>(u - 10000) * 100 + s)) {
-                out.push_back(d);
-            }
-        }
-        return grouped(out);
-    };
     announceAll(A);
     announceAll(B);
     create(A, "M");
@@ -386,6 +468,7 @@ TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements
     const std::string aSeesB =
         "87 1/   10002/      127.0.0.1/     200/ 0/     208/    7100/    7200";
     EXPECT_EQ(joined.at(A).back(), aSeesB);
+    send(B, proto::requestMemberList("10001"));
     EXPECT_EQ(
         send(B, proto::requestMediaEndpoints("10001")),
         (Sent{{B, {"87 1/   10001/      127.0.0.1/     100/ 0/     108/    7100/    7200"}}}));
@@ -393,6 +476,7 @@ TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements
     // C has not announced: the answers about him wait, and go out when he does.
     send(C, proto::applyToJoin("10001", "10003", "Li", "hi"));
     EXPECT_EQ(send(A, proto::acceptApplication("10003", "Li")).at(A).size(), 2u);  // 283, AA
+    send(C, proto::requestMemberList("10001"));
     EXPECT_TRUE(state.hasWaits());
     // Someone else's address cannot announce for C.
     EXPECT_EQ(grouped(state.announce({"10003", 0}, "10.9.9.9", 1)), Sent{});
