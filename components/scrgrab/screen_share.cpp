@@ -6,6 +6,10 @@
 #include "control_window.h"
 #include "platform/log/log.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace jov::scrgrab {
 
 ScreenShare::ScreenShare(const ScreenShareSettings& settings, QObject* parent)
@@ -14,6 +18,8 @@ ScreenShare::ScreenShare(const ScreenShareSettings& settings, QObject* parent)
       receiver_(viewers_, this),
       sharer_(SharerSettings{settings.ownId, settings.localAddress}, this),
       capture_(kScreenTuning.framesPerSecond, this) {
+    // A damaged stream is a peer's problem, not a reason to fill the user's terminal.
+    av_log_set_level(AV_LOG_FATAL);
     viewers_.setReceiver(&receiver_);
     listening_ = receiver_.listen(settings.localAddress, settings.port);
     if (!listening_) {
