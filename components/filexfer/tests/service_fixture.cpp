@@ -45,7 +45,8 @@ QStringList Endpoint::savedNames() const {
 void Endpoint::answerOffers(bool accept) {
     observer.onOffer = [this, accept](const OfferQuestion& question) {
         const TransferId transfer = question.transfer;
-        QTimer::singleShot(0, &service, [this, transfer, accept] { service.answer(transfer, accept); });
+        QTimer::singleShot(0, &service,
+                           [this, transfer, accept] { service.answer(transfer, accept); });
     };
 }
 

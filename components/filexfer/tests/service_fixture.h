@@ -11,8 +11,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -69,7 +69,8 @@ class RecordingObserver : public TransferObserver {
 
 // A service on its own loopback address (127.0.0.x) with an empty download folder.
 struct Endpoint {
-    explicit Endpoint(uint32_t id, const char* address, uint64_t maxReceiveBytes = kDefaultMaxReceiveBytes);
+    explicit Endpoint(uint32_t id, const char* address,
+                      uint64_t maxReceiveBytes = kDefaultMaxReceiveBytes);
 
     Member asMember(const QString& name) const {
         return {id, QHostAddress(QString::fromLatin1(address)), service.port(), name};

@@ -36,7 +36,8 @@ TEST(TransferService, MultiFileOfferArrivesWithTheSameBytesAndNeverOverwrites) {
     ASSERT_EQ(b.observer.offers.size(), 1u);
     EXPECT_EQ(b.observer.offers[0].memberName, QStringLiteral("成员10"));
     EXPECT_EQ(b.observer.offers[0].files,
-              (std::vector<OfferedFile>{{"报告 final.bin", 3'000'000}, {"empty.txt", 0}, {"a.txt", 1000}}));
+              (std::vector<OfferedFile>{
+                  {"报告 final.bin", 3'000'000}, {"empty.txt", 0}, {"a.txt", 1000}}));
     EXPECT_EQ(b.savedNames(), (QStringList{"a (1).txt", "a.txt", "empty.txt", "报告 final.bin"}));
     EXPECT_EQ(sha256Of(existing), existingHash);
     const QString folder = b.folder.path() + "/downloads/";
@@ -60,8 +61,8 @@ TEST(TransferService, DeclinedOfferTellsTheSenderAndSavesNothing) {
     meet(a, b);
     b.answerOffers(false);
     QTemporaryDir source;
-    ASSERT_TRUE(a.service.sendFiles(b.id, {makeFile(source.path(), "x.bin", 5000),
-                                           makeFile(source.path(), "y.bin", 5000)}));
+    ASSERT_TRUE(a.service.sendFiles(
+        b.id, {makeFile(source.path(), "x.bin", 5000), makeFile(source.path(), "y.bin", 5000)}));
     ASSERT_TRUE(waitFor([&] { return a.observer.ended() == 2; }));
     EXPECT_EQ(a.observer.failures(), (std::vector<QString>(2, QStringLiteral("对方拒绝接收"))));
     EXPECT_TRUE(b.observer.rows.empty());
@@ -85,7 +86,8 @@ TEST(TransferService, CancelMidwayFromEitherSideRemovesThePartialFile) {
         meet(a, b);
         b.answerOffers(true);
         QTemporaryDir source;
-        const auto transfer = a.service.sendFiles(b.id, {makeFile(source.path(), "big.bin", 48 << 20)});
+        const auto transfer =
+            a.service.sendFiles(b.id, {makeFile(source.path(), "big.bin", 48 << 20)});
         ASSERT_TRUE(transfer);
         // Cancel once the receiver holds some bytes; the event loop moves at most a few
         // buffers per turn, so 48 MB are far from done by then.
@@ -93,7 +95,8 @@ TEST(TransferService, CancelMidwayFromEitherSideRemovesThePartialFile) {
         b.observer.onProgress = [&](TransferId incoming, FileIndex index, uint64_t done) {
             if (asked || done == 0) return;
             asked = true;
-            EXPECT_EQ(QDir(b.folder.path() + "/downloads").entryList({"*.part"}, QDir::Files).size(), 1);
+            EXPECT_EQ(
+                QDir(b.folder.path() + "/downloads").entryList({"*.part"}, QDir::Files).size(), 1);
             QTimer::singleShot(0, [&, incoming, index] {
                 if (c.senderCancels) {
                     a.service.cancel(*transfer, index);
@@ -147,7 +150,8 @@ TEST(TransferService, UnreachableMemberIsSaidSo) {
     QTemporaryDir source;
     ASSERT_TRUE(a.service.sendFiles(20, {makeFile(source.path(), "x.bin", 100)}));
     ASSERT_TRUE(waitFor([&] { return a.observer.ended() == 1; }));
-    EXPECT_TRUE(a.observer.failures()[0].startsWith(cannotConnectText(""))) << a.observer.failures()[0].toStdString();
+    EXPECT_TRUE(a.observer.failures()[0].startsWith(cannotConnectText("")))
+        << a.observer.failures()[0].toStdString();
     EXPECT_FALSE(a.service.sendFiles(99, {makeFile(source.path(), "y.bin", 1)}));
 }
 
@@ -173,7 +177,8 @@ struct RawFixture {
         peer.send(encodeEnd(index, hash));
     }
     QStringList everythingInFolder() const {
-        return QDir(b.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(b.folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     Endpoint b;
     RawPeer peer;
@@ -217,7 +222,8 @@ TEST(TransferService, OffersOverTheLimitOrTheFreeSpaceAreDeclinedOnBothSides) {
         EXPECT_TRUE(f.peer.closedByPeer());
         EXPECT_TRUE(f.b.observer.offers.empty());
         ASSERT_EQ(f.b.observer.notices.size(), 1u);
-        EXPECT_TRUE(f.b.observer.notices[0].startsWith("A ")) << f.b.observer.notices[0].toStdString();
+        EXPECT_TRUE(f.b.observer.notices[0].startsWith("A "))
+            << f.b.observer.notices[0].toStdString();
     }
 }
 
@@ -234,17 +240,19 @@ TEST(TransferService, DamagedOrBrokenOffTransfersLeaveNoFile) {
          ownReasonText(Reason::hashMismatch), Reason::hashMismatch},
         {"peer gone midway",
          [&](RawFixture& f) {
-             f.peer.send(encodeData(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 1000)));
+             f.peer.send(
+                 encodeData(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 1000)));
              QTest::qWait(100);
              f.peer.abort();
          },
          peerGoneText(true), std::nullopt},
-        {"more bytes than offered",
+        {"more bytes than offered", [&](RawFixture& f) { f.sendFile(0, bytes.left(60'000)); },
+         badDataText(), std::nullopt},
+        {"garbage frame",
          [&](RawFixture& f) {
-             f.sendFile(0, bytes.left(60'000));
+             f.peer.send({0xEE, 0, 0, 0, 0});
          },
          badDataText(), std::nullopt},
-        {"garbage frame", [&](RawFixture& f) { f.peer.send({0xEE, 0, 0, 0, 0}); }, badDataText(), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
