@@ -1,0 +1,121 @@
+// Screen sharing on a real X server: Xvfb runs a sharer program that shows a known picture
+// over its whole screen and shares it; this process is the viewer (offscreen), with the
+// component's own receiver and windows. The viewer window's picture must match the known one,
+// keep coming, and close when the sharer presses "停止共享".
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+
+#include "platform/process/child_process.h"
+#include "platform/testing/qt/widget_screenshot.h"
+#include "screen_share.h"
+#include "testing/test_pictures.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using jov::process::ChildOptions;
+using jov::process::ChildProcess;
+using jov::process::Output;
+using namespace jov::scrgrab;
+
+constexpr uint32_t kSharerId = 10021;
+constexpr uint32_t kViewerId = 10022;
+
+// An X server of its own on a free display number, gone with this object.
+struct Xvfb {
+    std::unique_ptr<ChildProcess> server;
+    std::string display;
+
+    bool start() {
+        ChildOptions options;
+        options.arguments = {"/usr/bin/Xvfb", "-displayfd", "1",  "-screen", "0",
+                             "1280x720x24",   "-nolisten",  "tcp"};
+        options.output = Output::capture();
+        options.error = Output::nowhere();
+        server = std::make_unique<ChildProcess>(options);
+        const auto number = server->readLine(20s);
+        if (!number || number->empty()) return false;
+        display = ":" + *number;
+        return true;
+    }
+};
+
+TEST(ScreenSharing, AViewerSeesTheSharersScreenUntilHeStops) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/Xvfb"))) {
+        GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): no X server to share";
+    }
+    Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QImage known = jov::scrgrab::testing::textPicture(1280, 720, 73);
+    const QString picturePath = folder.filePath(QStringLiteral("screen.png"));
+    ASSERT_TRUE(known.save(picturePath));
+
+    ScreenShare viewer({kViewerId, 0, QHostAddress(QStringLiteral("127.0.0.1"))}, nullptr);
+    ASSERT_TRUE(viewer.listening());
+    viewer.addMember(kSharerId, QStringLiteral("127.0.0.1"), 7200, QStringLiteral("张共享"));
+
+    ChildOptions options;
+    options.arguments = {SCREEN_SHARER_PROGRAM,         picturePath.toStdString(),
+                         std::to_string(kSharerId),     "127.0.0.1",
+                         std::to_string(viewer.port()), std::to_string(kViewerId)};
+    options.environment = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display};
+    options.input = jov::process::Input::pipe;
+    ChildProcess sharer(options);
+    const auto control = sharer.readLineStartingWith("control ", 30s);
+    ASSERT_TRUE(control.has_value()) << "the sharer did not start sharing: " << sharer.readAll(1s);
+    QRect controlRect;
+    {
+        std::istringstream fields(control->substr(8));
+        int left, top, width, height;
+        fields >> left >> top >> width >> height;
+        controlRect = QRect(left, top, width, height);
+    }
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewer.viewers().window(kSharerId) != nullptr; }, 30'000));
+    ViewerWindow* window = viewer.viewers().window(kSharerId);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("张共享 的屏幕共享"));
+    EXPECT_TRUE(window->isVisible());
+    // Frames keep coming: the screen is grabbed five times a second, still or not.
+    const uint64_t first = viewer.receiver().counts().pictures;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewer.receiver().counts().pictures >= first + 5; }, 30'000));
+
+    // What he sees is the known picture, except where the sharer's own control window sits.
+    QImage seen = window->picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(seen.size(), QSize(1280, 720));
+    QImage reference = known.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&seen);
+        painter.drawImage(controlRect, reference, controlRect);
+    }
+    const double quality = jov::scrgrab::testing::psnrAgainst(reference, seen);
+    EXPECT_GE(quality, 30.0) << "control window at " << control->substr(8);
+    std::printf("screen test: %.1f dB over the shared screen\n", quality);
+
+    // The window scales the picture keeping its aspect when the user resizes it.
+    window->resize(800, 600);
+    QTest::qWait(300);
+    EXPECT_FALSE(jov::testing::saveScreenshot(*window, QStringLiteral("scrgrab_viewer")).isEmpty());
+
+    ASSERT_TRUE(sharer.write("stop\n"));
+    ASSERT_TRUE(sharer.readLineStartingWith("stopped", 10s).has_value());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return viewer.viewers().window(kSharerId) == nullptr; }, 10'000));
+    sharer.closeInput();
+    EXPECT_EQ(sharer.wait(10s), 0);
+}
+
+}  // namespace
