@@ -1,7 +1,9 @@
 // Wiring of the component's parts and the windows the user sees.
 #include "screen_share.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "control_window.h"
 #include "platform/log/log.h"
@@ -60,6 +62,12 @@ bool ScreenShare::startSending() {
     }
     auto* control = new ControlWindow([this] { stopSending(); });
     control_ = control;
+    control->adjustSize();
+    // In a corner, where it hides the least of what is shared.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        control->move(room.right() - control->frameGeometry().width() - 16, room.top() + 16);
+    }
     control->show();
     return true;
 }
