@@ -25,6 +25,7 @@ CREATE TABLE IF NOT EXISTS messages (
     body        BLOB NOT NULL
 );
 CREATE INDEX IF NOT EXISTS messages_by_recipient ON messages (recipient, serial);
+CREATE INDEX IF NOT EXISTS messages_by_sender ON messages (recipient, sender, serial);
 )sql";
 
 // SQLite copies the main file's permissions to its journal files, so making the file private
@@ -180,18 +181,26 @@ std::vector<Account> AccountStore::listAccounts() {
     return out;
 }
 
-bool AccountStore::storeMessage(UserId recipient, const StoredMessageRecord& message) {
-    if (countMessages(recipient) >= kMaxStoredMessagesPerRecipient) return false;
+StoreOutcome AccountStore::storeMessage(UserId recipient, const StoredMessageRecord& message) {
+    if (countMessages(recipient) >= kMaxStoredMessagesPerRecipient) return StoreOutcome::BoxFull;
+    Statement fromSender(*this,
+                         "SELECT COUNT(*) FROM messages WHERE recipient = ?1 AND sender = ?2");
+    if (fromSender.bind(1, recipient).bind(2, message.sender).step() &&
+        fromSender.integer(0) >= kMaxStoredMessagesPerSender) {
+        return StoreOutcome::SenderQuotaFull;
+    }
     Statement insert(*this,
                      "INSERT INTO messages (recipient, sender, sender_name, date, time, body) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     return insert.bind(1, recipient)
-        .bind(2, message.sender)
-        .bindBlob(3, message.senderName)
-        .bindText(4, message.date)
-        .bindText(5, message.time)
-        .bindBlob(6, message.text)
-        .run();
+                   .bind(2, message.sender)
+                   .bindBlob(3, message.senderName)
+                   .bindText(4, message.date)
+                   .bindText(5, message.time)
+                   .bindBlob(6, message.text)
+                   .run()
+               ? StoreOutcome::Stored
+               : StoreOutcome::Failed;
 }
 
 int AccountStore::countMessages(UserId recipient) {
@@ -213,16 +222,25 @@ std::vector<StoredMessageRecord> AccountStore::oldestMessages(UserId recipient, 
     return out;
 }
 
-std::optional<StoredMessageRecord> AccountStore::takeMessage(UserId recipient, UserId sender,
+std::optional<StoredMessageRecord> AccountStore::findMessage(UserId recipient, UserId sender,
                                                              const std::string& time) {
     Statement select(*this,
                      "SELECT serial, sender_name, date, body FROM messages "
                      "WHERE recipient = ?1 AND sender = ?2 AND time = ?3 ORDER BY serial LIMIT 1");
     if (!select.bind(1, recipient).bind(2, sender).bindText(3, time).step()) return std::nullopt;
-    StoredMessageRecord found{select.integer(0), sender, select.bytes(1),
-                              select.bytes(2),   time,   select.bytes(3)};
+    return StoredMessageRecord{select.integer(0), sender, select.bytes(1),
+                               select.bytes(2),   time,   select.bytes(3)};
+}
+
+bool AccountStore::deleteMessage(int64_t serial) {
     Statement remove(*this, "DELETE FROM messages WHERE serial = ?1");
-    if (!remove.bind(1, found.serial).run()) return std::nullopt;
+    return remove.bind(1, serial).run();
+}
+
+std::optional<StoredMessageRecord> AccountStore::takeMessage(UserId recipient, UserId sender,
+                                                             const std::string& time) {
+    auto found = findMessage(recipient, sender, time);
+    if (!found || !deleteMessage(found->serial)) return std::nullopt;
     return found;
 }
 

@@ -35,8 +35,12 @@ struct StoredMessageRecord {
     bool operator==(const StoredMessageRecord&) const = default;
 };
 
-// What one recipient may have waiting: a flooding sender cannot fill the disk.
+// What one recipient may have waiting: a flooding sender cannot fill the disk, and one sender
+// alone cannot fill a recipient's box and so silence everyone else's messages to him.
 inline constexpr int kMaxStoredMessagesPerRecipient = 500;
+inline constexpr int kMaxStoredMessagesPerSender = 50;
+
+enum class StoreOutcome { Stored, BoxFull, SenderQuotaFull, Failed };
 
 class AccountStore {
   public:
@@ -56,11 +60,16 @@ class AccountStore {
     // ID order, without hashes.
     std::vector<Account> listAccounts();
 
-    // False when the recipient has no room left (or on a database error).
-    bool storeMessage(UserId recipient, const StoredMessageRecord& message);
+    // Refused when the recipient's box is full or this sender has his share of it waiting.
+    StoreOutcome storeMessage(UserId recipient, const StoredMessageRecord& message);
     int countMessages(UserId recipient);
     std::vector<StoredMessageRecord> oldestMessages(UserId recipient, int limit);
-    // The oldest message to `recipient` from `sender` written at `time`, removed from the store.
+    // The oldest message to `recipient` from `sender` written at `time`; it stays stored until
+    // deleteMessage, so a reader whose link drops before it has the message loses nothing.
+    std::optional<StoredMessageRecord> findMessage(UserId recipient, UserId sender,
+                                                   const std::string& time);
+    bool deleteMessage(int64_t serial);
+    // findMessage and deleteMessage in one.
     std::optional<StoredMessageRecord> takeMessage(UserId recipient, UserId sender,
                                                    const std::string& time);
 

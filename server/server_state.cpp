@@ -242,6 +242,10 @@ Deliveries ServerState::handle(SessionId sessionId, const proto::ClientRequest& 
     const auto found = sessions_.find(sessionId);
     if (found == sessions_.end()) return {};
     Session& session = found->second;
+    if (session.messageBeingRead != 0) {
+        store_.deleteMessage(session.messageBeingRead);
+        session.messageBeingRead = 0;
+    }
     if (const auto* login = std::get_if<proto::LoginRequest>(&request)) {
         const auto hash = passwordHashOf(login->userNumber);
         this->login(sessionId, login->userNumber,
@@ -419,11 +423,24 @@ void ServerState::leaveMessage(UserId sender, const proto::LeaveMessageRequest& 
         send(*recipient, proto::StoredMessage{false, idText(sender), message.senderName,
                                               message.date, message.time, message.text});
         log("message from " + idText(sender) + " delivered to " + idText(*recipient));
-    } else if (store_.storeMessage(*recipient, message)) {
-        log("message from " + idText(sender) + " stored for " + idText(*recipient));
-    } else {
-        log("message from " + idText(sender) + " for " + idText(*recipient) +
-            " not stored: the recipient has too many or the database failed");
+        return;
+    }
+    switch (store_.storeMessage(*recipient, message)) {
+        case StoreOutcome::Stored:
+            log("message from " + idText(sender) + " stored for " + idText(*recipient));
+            break;
+        case StoreOutcome::BoxFull:
+            log("message from " + idText(sender) + " for " + idText(*recipient) +
+                " not stored: the recipient has too many waiting");
+            break;
+        case StoreOutcome::SenderQuotaFull:
+            log("message from " + idText(sender) + " for " + idText(*recipient) +
+                " not stored: this sender has too many waiting for him");
+            break;
+        case StoreOutcome::Failed:
+            log("message from " + idText(sender) + " for " + idText(*recipient) +
+                " not stored: the database failed");
+            break;
     }
 }
 
@@ -448,11 +465,12 @@ void ServerState::storedMessage(UserId user, const proto::StoredMessageRequest& 
     }
     const auto sender = userIdFrom(request.senderId);
     const auto message =
-        sender ? store_.takeMessage(user, *sender, request.noticeTime) : std::nullopt;
+        sender ? store_.findMessage(user, *sender, request.noticeTime) : std::nullopt;
     if (!message) {
         send(user, proto::MessageGone{});
         return;
     }
+    sessions_.at(online_.at(user).session).messageBeingRead = message->serial;
     send(user, proto::StoredMessage{true, idText(message->sender), message->senderName,
                                     message->date, message->time, message->text});
     log("stored message from " + idText(message->sender) + " read by " + idText(user));

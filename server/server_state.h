@@ -107,6 +107,9 @@ class ServerState {
         bool gotOnlineList = false;              // asked 21: his window exists and follows presence
         bool gotRooms = false;                   // asked 22: his room table follows room changes
         std::deque<HeldMemberList> memberLists;  // joins whose 24 has not been asked for
+        // A stored message sent by 65 stays stored until his client moves on (its next
+        // command on this connection), so a link lost before the 65 arrived loses nothing.
+        int64_t messageBeingRead = 0;
     };
     struct OnlineUser {
         SessionId session = 0;

@@ -36,8 +36,10 @@ TEST(AccountStore, KeepsAccountsAndMessagesAcrossReopeningInAPrivateFile) {
         AccountStore store(path);
         ASSERT_TRUE(store.addAccount({10001, name, hashPassword("secret", HashCost::Fast)}));
         EXPECT_FALSE(store.addAccount({10001, "again", "x"}));
-        ASSERT_TRUE(store.storeMessage(10002, message(10001, "08:00:00", "first")));
-        ASSERT_TRUE(store.storeMessage(10002, message(10001, "09:00:00", "second")));
+        ASSERT_EQ(store.storeMessage(10002, message(10001, "08:00:00", "first")),
+                  StoreOutcome::Stored);
+        ASSERT_EQ(store.storeMessage(10002, message(10001, "09:00:00", "second")),
+                  StoreOutcome::Stored);
     }
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -55,8 +57,15 @@ TEST(AccountStore, KeepsAccountsAndMessagesAcrossReopeningInAPrivateFile) {
     ASSERT_EQ(oldest.size(), 1u);
     EXPECT_EQ(oldest[0].text, "first");
     EXPECT_FALSE(store.takeMessage(10002, 10001, "10:00:00").has_value());
-    EXPECT_EQ(store.takeMessage(10002, 10001, "09:00:00")->text, "second");
+    // Found is not removed: only its deletion (once the reader has it) removes it.
+    const auto found = store.findMessage(10002, 10001, "09:00:00");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->text, "second");
+    EXPECT_EQ(store.countMessages(10002), 2);
+    EXPECT_TRUE(store.deleteMessage(found->serial));
     EXPECT_EQ(store.countMessages(10002), 1);
+    EXPECT_EQ(store.takeMessage(10002, 10001, "08:00:00")->text, "first");
+    EXPECT_EQ(store.countMessages(10002), 0);
 }
 
 TEST(AccountStore, AddsManyAccountsAllOrNothingAndCapsWaitingMessages) {
@@ -68,10 +77,19 @@ TEST(AccountStore, AddsManyAccountsAllOrNothingAndCapsWaitingMessages) {
     EXPECT_EQ(store.listAccounts().size(), 2u);
     EXPECT_TRUE(store.setPasswordHash(2, "new"));
     EXPECT_FALSE(store.setPasswordHash(9, "new"));
-    for (int k = 0; k < kMaxStoredMessagesPerRecipient; ++k) {
-        ASSERT_TRUE(store.storeMessage(1, message(2, "08:00:00", "m")));
+    // One sender gets his share of a box; the box fills from many.
+    for (int k = 0; k < kMaxStoredMessagesPerSender; ++k) {
+        ASSERT_EQ(store.storeMessage(1, message(2, "08:00:00", "m")), StoreOutcome::Stored);
     }
-    EXPECT_FALSE(store.storeMessage(1, message(2, "08:00:00", "one too many")));
+    EXPECT_EQ(store.storeMessage(1, message(2, "08:00:00", "one too many")),
+              StoreOutcome::SenderQuotaFull);
+    EXPECT_EQ(store.storeMessage(3, message(2, "08:00:00", "another box")), StoreOutcome::Stored);
+    UserId sender = 100;
+    while (store.countMessages(1) < kMaxStoredMessagesPerRecipient) {
+        ASSERT_EQ(store.storeMessage(1, message(sender, "08:00:00", "m")), StoreOutcome::Stored);
+        if (store.countMessages(1) % kMaxStoredMessagesPerSender == 0) ++sender;
+    }
+    EXPECT_EQ(store.storeMessage(1, message(99, "08:00:00", "box full")), StoreOutcome::BoxFull);
 }
 
 TEST(AccountStore, UnusableDatabaseIsAClearError) {

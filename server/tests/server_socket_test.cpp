@@ -411,6 +411,28 @@ TEST(ServerOverSockets, StoredMessagesReachTheirRecipient) {
     EXPECT_EQ(online.substr(38), "  3now");
 }
 
+TEST(ServerOverSockets, AStoredMessageSurvivesALinkLostRightAfterItWasSent) {
+    const auto server = demoServer();
+    auto clients = enterAll(*server, {A});
+    clients[0]->send(proto::leaveMessage(std::to_string(C), G("明天见")));
+    clients[0]->drain();
+    std::string time;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ProtocolClient c(server->tcpPort());
+        std::optional<std::string> answer;
+        for (int tries = 0; tries < 50 && answer.value_or("13") == "13"; ++tries) {
+            if (answer) std::this_thread::sleep_for(50ms);  // the old link is still closing
+            c.send(proto::login(C, "pw", ""));
+            answer = c.next();
+        }
+        EXPECT_EQ(answer, "11/" + name10(kLi) + "/ 1") << "attempt " << attempt;
+        c.send(proto::requestUnreadNotices());
+        time = c.next().value_or("").substr(34, 8);
+        c.send(proto::requestStoredMessage(std::to_string(C), std::to_string(A), time));
+        EXPECT_EQ(c.next().value_or("").substr(0, 10), "65" + id8(A));
+    }  // the link drops before the client sends anything else
+}
+
 TEST(ServerOverSockets, BadInputAndSilentClientsDoNotDisturbOthers) {
     const auto server = demoServer({"--idle-timeout", "3"});
     auto clients = enterAll(*server, {A, B});

@@ -455,6 +455,30 @@ TEST_F(ServerStateTest, StoredMessagesWaitForAnOfflineRecipient) {
     EXPECT_EQ(store.countMessages(C), 0);
 }
 
+TEST_F(ServerStateTest, AStoredMessageStaysUntilItsReaderMovesOn) {
+    enter(A);
+    send(A, proto::leaveMessage("10003", "kept"));
+    send(A, proto::leaveMessage("10003", "also kept"));
+    const auto readFirst = [&](UserId session) {
+        state.open(session, "127.0.0.1");
+        EXPECT_EQ(grouped(state.handle(session, proto::LoginRequest{10003, "pw10003", "", ""}))
+                      .at(session),
+                  (std::vector<std::string>{"11/        Li/ 2"}));
+        const auto request = proto::parseClientCommand(
+            proto::requestStoredMessage("10003", "10001", "12:34:56").text);
+        return grouped(state.handle(session, request.value()));
+    };
+    const std::string first = "65   10001     Zhang2024-05-0112:34:56  4kept";
+    // The link drops after the 65 left: the message is still there at the next login.
+    EXPECT_EQ(readFirst(71), (Sent{{71, {first}}}));
+    state.close(71);
+    EXPECT_EQ(store.countMessages(C), 2);
+    EXPECT_EQ(readFirst(72), (Sent{{72, {first}}}));
+    // Any next command, the keep-alive too, says the client has it.
+    state.handle(72, proto::KeepAliveRequest{});
+    EXPECT_EQ(store.countMessages(C), 1);
+}
+
 TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements) {
     for (UserId u : {A, B, C}) enter(u);
     announceAll(A);
