@@ -1,9 +1,17 @@
 // The sharer's links to its viewers and the rules for which picture goes to whom.
 #include "sharer.h"
 
+#include <QTimer>
+
 #include "platform/log/log.h"
 
 namespace jov::scrgrab {
+
+namespace {
+
+constexpr int kClosingGraceMs = 5000;
+
+}  // namespace
 
 Sharer::Sharer(SharerSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), encoder_(settings_.tuning) {}
@@ -83,10 +91,18 @@ void Sharer::closeViewer(Viewer& viewer, bool sayStop) {
     if (sayStop && socket->state() == QAbstractSocket::ConnectedState) {
         const auto stop = encodeFrame(FrameType::stop);
         socket->write(reinterpret_cast<const char*>(stop.data()), qsizetype(stop.size()));
-        // Written out before the close; deleted once closed.
+        // Written out before the close; deleted once closed, or cut off if the viewer does
+        // not take what is still queued for him within a few seconds.
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+        } else {
+            QTimer::singleShot(kClosingGraceMs, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+        }
     } else {
         socket->abort();
         socket->deleteLater();

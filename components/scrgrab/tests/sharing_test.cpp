@@ -16,6 +16,7 @@
 #include "receiver.h"
 #include "sharer.h"
 #include "testing/test_pictures.h"
+#include "viewer_windows.h"
 #include "wire_format.h"
 
 namespace {
@@ -251,6 +252,36 @@ TEST(Sharing, AViewerThatStopsReadingIsSkippedAndRejoinsWithAKeyFrame) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return keysRead > keysBefore; }, 60'000));
     EXPECT_FALSE(reader.failed()) << reader.error();
     EXPECT_EQ(reader.hello()->sharerId, kSharerId);
+}
+
+TEST(Sharing, ClosingTheViewerWindowByHandEndsOnlyThatViewersLink) {
+    // Real windows (offscreen) on one side, a recording display on the other.
+    ViewerWindows windows;
+    Receiver withWindows(windows);
+    windows.setReceiver(&withWindows);
+    ASSERT_TRUE(withWindows.listen(kLoopback, 0));
+    withWindows.addMember({kSharerId, kLoopback, QStringLiteral("王小明")});
+    Viewer other;
+    other.receiver.addMember({kSharerId, kLoopback, QStringLiteral("王小明")});
+
+    Sharer sharer(sharerFrom("127.0.0.1", kSharerId));
+    sharer.addViewer(2, kLoopback, withWindows.port());
+    sharer.addViewer(3, kLoopback, other.receiver.port());
+    Feeder feeder(sharer, [](int n) { return textPicture(640, 360, n); });
+    sharer.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.window(kSharerId) != nullptr; }, kWait));
+    ViewerWindow* window = windows.window(kSharerId);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("王小明 的屏幕共享"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->picture().isNull(); }, kWait));
+    EXPECT_EQ(window->picture().size(), QSize(640, 360));
+
+    window->close();
+    EXPECT_EQ(windows.window(kSharerId), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sharer.viewerState(2)->connected; }, kWait));
+    const size_t shown = other.display.shown.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.display.shown.size() >= shown + 3; }, kWait));
+    EXPECT_TRUE(sharer.viewerState(3)->connected);
+    EXPECT_EQ(windows.window(kSharerId), nullptr) << "no window comes back on its own";
 }
 
 }  // namespace
