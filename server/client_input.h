@@ -1,6 +1,7 @@
 // The bytes one client has sent, turned into commands: each read is split on its own (a bare
-// 15 ends at the end of its read), and only the start of a command that has not fully arrived
-// is kept in front of the next read, so what is held stays under one command's limit.
+// 15 ends at the end of its read, unless the read ends before its fixed part), and only the
+// start of a command that has not fully arrived is kept in front of the next read, so what is
+// held stays under one command's limit.
 #pragma once
 
 #include <functional>

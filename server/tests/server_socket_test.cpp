@@ -433,6 +433,25 @@ TEST(ServerOverSockets, AStoredMessageSurvivesALinkLostRightAfterItWasSent) {
     }  // the link drops before the client sends anything else
 }
 
+TEST(ServerOverSockets, ACreateMeetingCutBeforeItsIntroductionIsWaitedFor) {
+    const auto server = demoServer();
+    auto clients = enterAll(*server, {A});
+    auto& a = clients[0];
+    for (size_t cut : {1u, 2u, 3u, 30u, 45u}) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut));
+        const std::string name = "M" + std::to_string(cut);
+        const std::string bytes = proto::createMeeting(G(kZhang), name, G("简介")).wireBytes();
+        ASSERT_GT(bytes.size(), 46u);
+        a->sendRaw(bytes.substr(0, cut));
+        std::this_thread::sleep_for(100ms);  // the server reads the first piece on its own
+        a->sendRaw(bytes.substr(cut));
+        EXPECT_EQ(a->next(), "150");
+        a->send(proto::leaveMeetingAlone(std::to_string(A)));
+        EXPECT_EQ(a->drain(), Commands{});
+    }
+    EXPECT_EQ(server->log().find("unreadable command"), std::string::npos) << server->log();
+}
+
 TEST(ServerOverSockets, BadInputAndSilentClientsDoNotDisturbOthers) {
     const auto server = demoServer({"--idle-timeout", "3"});
     auto clients = enterAll(*server, {A, B});
