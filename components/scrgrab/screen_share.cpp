@@ -29,11 +29,20 @@ ScreenShare::ScreenShare(const ScreenShareSettings& settings, QObject* parent)
                         unsigned(settings.port));
     }
     connect(&capture_, &ScreenCapture::captured, &sharer_, &Sharer::offerPicture);
+    // The windows must go while the application can still take them down (see deleteWindow).
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &ScreenShare::closeWindows);
+    }
 }
 
 ScreenShare::~ScreenShare() {
-    delete control_.data();
-    delete message_.data();
+    closeWindows();
+}
+
+void ScreenShare::closeWindows() {
+    deleteWindow(control_.data());
+    deleteWindow(message_.data());
+    viewers_.closeAll();
 }
 
 bool ScreenShare::addMember(uint32_t id, const QString& address, int port, const QString& name) {

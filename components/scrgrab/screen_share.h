@@ -49,6 +49,9 @@ class ScreenShare : public QObject {
     // The last "无法截取屏幕：..." said, shown in a message box.
     const QString& lastMessage() const { return lastMessage_; }
 
+    // Closes every window of the component (the application is quitting).
+    void closeWindows();
+
   private:
     void say(const QString& message);
 

@@ -2,6 +2,7 @@
 #include "viewer_windows.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -47,8 +48,17 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
 
 ViewerWindows::ViewerWindows(QObject* parent) : QObject(parent) {}
 
+void deleteWindow(QWidget* window) {
+    if (window && !QCoreApplication::closingDown()) delete window;
+}
+
 ViewerWindows::~ViewerWindows() {
-    for (auto& [id, window] : windows_) delete window.data();
+    closeAll();
+}
+
+void ViewerWindows::closeAll() {
+    for (auto& [id, window] : windows_) deleteWindow(window.data());
+    windows_.clear();
 }
 
 ViewerWindow* ViewerWindows::window(uint32_t sharerId) const {

@@ -14,6 +14,12 @@
 
 namespace jov::scrgrab {
 
+// Deletes a window of ours, unless the application's destructor has begun: Qt has by then taken
+// down what a widget's destructor needs, and the process is ending anyway. The component closes
+// its windows when the application quits (aboutToQuit), so this is for programs that end
+// without an event loop.
+void deleteWindow(QWidget* window);
+
 class ViewerWindow : public QWidget {
   public:
     ViewerWindow(const QString& sharerName, std::function<void()> closedByUser);
@@ -34,8 +40,9 @@ class ViewerWindow : public QWidget {
 class ViewerWindows : public QObject, public ViewerDisplay {
   public:
     explicit ViewerWindows(QObject* parent = nullptr);
-    // The windows are deleted with this object, before the application goes.
     ~ViewerWindows() override;
+    // Closes and deletes every viewer window.
+    void closeAll();
     // Who to tell when the user closes a window.
     void setReceiver(Receiver* receiver) { receiver_ = receiver; }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -82,7 +83,14 @@ TEST(Exports, AMemberSeesTheSharedScreenUntilRemoved) {
     ASSERT_EQ(WvCapture_AddPoint(kOwnId, "127.0.0.1", port, name.c_str(), 10, 20), 1);
     ASSERT_EQ(WvCapture_StartSend(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return windowsTitled(title).size() == 1; }, 20'000));
-    // Left sharing: the component goes with the application.
+
+    // The client quits through its event loop: every window goes before the application.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QTest::qWait(50);  // deferred deletions
+    EXPECT_TRUE(windowsTitled(title).isEmpty());
+    EXPECT_TRUE(windowsTitled(QStringLiteral("正在共享屏幕")).isEmpty());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
 }
 
 }  // namespace
