@@ -122,6 +122,7 @@ void Receiver::read(QTcpSocket* socket) {
             if (links_.find(socket) == links_.end()) return;  // the frame ended the link
         }
         if (link.reader.failed()) {
+            if (link.sharerId == 0) ++counts_.refused;
             logging::writef(logging::Level::warning, "scrgrab: screen from %s: %s",
                             qPrintable(socket->peerAddress().toString()),
                             link.reader.error().c_str());

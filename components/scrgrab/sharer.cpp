@@ -50,7 +50,8 @@ void Sharer::connectViewer(uint32_t id, Viewer& viewer) {
     closeViewer(viewer, false);
     auto* socket = new QTcpSocket(this);
     viewer.socket = socket;
-    viewer.reader = std::make_unique<FrameReader>(FrameReader::Start::frames);
+    // A viewer only ever sends empty frames (key requests): nothing of his is buffered.
+    viewer.reader = std::make_unique<FrameReader>(FrameReader::Start::frames, 0);
     viewer.state = {};
     if (!settings_.localAddress.isNull() && !socket->bind(settings_.localAddress)) {
         logging::writef(logging::Level::warning, "scrgrab: cannot connect from %s",

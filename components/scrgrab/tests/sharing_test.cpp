@@ -284,4 +284,55 @@ TEST(Sharing, ClosingTheViewerWindowByHandEndsOnlyThatViewersLink) {
     EXPECT_EQ(windows.window(kSharerId), nullptr) << "no window comes back on its own";
 }
 
+TEST(Sharing, AMemberWhoseStreamIsDamagedIsCutOff) {
+    using Bytes = std::vector<uint8_t>;
+    auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Bytes hello = encodeHello({kSharerId});
+    struct Case {
+        const char* name;
+        Bytes stream;
+        bool refused;     // before the hello was accepted
+        bool asksForKey;  // undecodable, not malformed: the link stays and asks again
+    };
+    const Case cases[] = {
+        {"not our magic", {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P'}, true, false},
+        {"a frame of 2 GiB announced", join(hello, {1, 0x7F, 0xFF, 0xFF, 0xFF}), false, false},
+        {"an unknown frame", join(hello, {9, 0, 0, 0, 0}), false, false},
+        {"a picture of 4000x4000", join(hello, encodePicture({4000, 4000, true}, Bytes(64, 0))),
+         false, false},
+        {"a key frame of garbage", join(hello, encodePicture({640, 360, true}, Bytes(4000, 0x47))),
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Viewer viewer;
+        viewer.receiver.addMember({kSharerId, kLoopback, QStringLiteral("a")});
+        QTcpSocket peer;
+        peer.bind(kLoopback);
+        peer.connectToHost(kLoopback, viewer.receiver.port());
+        ASSERT_TRUE(peer.waitForConnected(5000));
+        peer.write(reinterpret_cast<const char*>(c.stream.data()), qsizetype(c.stream.size()));
+        bool closed = false;
+        QObject::connect(&peer, &QTcpSocket::disconnected, [&] { closed = true; });
+        if (c.asksForKey) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return peer.bytesAvailable() > 0; }, kWait));
+            FrameReader reader(FrameReader::Start::frames);
+            const QByteArray answer = peer.readAll();
+            reader.append(
+                std::span(reinterpret_cast<const uint8_t*>(answer.data()), size_t(answer.size())));
+            const auto frame = reader.next();
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_EQ(frame->type, FrameType::keyRequest);
+            EXPECT_EQ(viewer.receiver.counts().keyRequests, 1u);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, kWait));
+        }
+        EXPECT_EQ(viewer.receiver.counts().refused, c.refused ? 1u : 0u);
+        EXPECT_TRUE(viewer.display.shown.empty());
+    }
+}
+
 }  // namespace
