@@ -335,4 +335,40 @@ TEST(Sharing, AMemberWhoseStreamIsDamagedIsCutOff) {
     }
 }
 
+TEST(Sharing, AViewerThatAsksGetsAKeyFrame) {
+    // A viewer of our own making: counts key and other frames, and asks once.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(kLoopback, 0));
+    QTcpSocket* link = nullptr;
+    FrameReader reader(FrameReader::Start::hello);
+    int keys = 0, deltas = 0, deltasWhenAsked = -1;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        link = server.nextPendingConnection();
+        QObject::connect(link, &QTcpSocket::readyRead, [&] {
+            const QByteArray bytes = link->readAll();
+            reader.append(
+                std::span(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(bytes.size())));
+            while (auto frame = reader.next()) {
+                const auto picture = decodePicture(frame->payload);
+                ASSERT_TRUE(picture.has_value());
+                picture->head.key ? ++keys : ++deltas;
+            }
+            if (deltas >= 5 && deltasWhenAsked < 0) {
+                deltasWhenAsked = deltas;
+                const auto request = encodeFrame(FrameType::keyRequest);
+                link->write(reinterpret_cast<const char*>(request.data()),
+                            qsizetype(request.size()));
+            }
+        });
+    });
+    Sharer sharer(sharerFrom("127.0.0.1", kSharerId));
+    sharer.addViewer(2, kLoopback, server.serverPort());
+    Feeder feeder(sharer, [](int n) { return textPicture(320, 240, n); });
+    sharer.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys >= 2; }, kWait));
+    EXPECT_GE(deltasWhenAsked, 5);
+    EXPECT_EQ(keys, 2) << "one to start, one asked for";
+    EXPECT_FALSE(reader.failed()) << reader.error();
+}
+
 }  // namespace
