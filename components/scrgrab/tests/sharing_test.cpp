@@ -341,7 +341,7 @@ TEST(Sharing, AViewerThatAsksGetsAKeyFrame) {
     ASSERT_TRUE(server.listen(kLoopback, 0));
     QTcpSocket* link = nullptr;
     FrameReader reader(FrameReader::Start::hello);
-    int keys = 0, deltas = 0, deltasWhenAsked = -1;
+    int keys = 0, deltas = 0, deltasWhenAsked = -1, deltasAtSecondKey = -1;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         link = server.nextPendingConnection();
         QObject::connect(link, &QTcpSocket::readyRead, [&] {
@@ -352,6 +352,7 @@ TEST(Sharing, AViewerThatAsksGetsAKeyFrame) {
                 const auto picture = decodePicture(frame->payload);
                 ASSERT_TRUE(picture.has_value());
                 picture->head.key ? ++keys : ++deltas;
+                if (keys == 2 && deltasAtSecondKey < 0) deltasAtSecondKey = deltas;
             }
             if (deltas >= 5 && deltasWhenAsked < 0) {
                 deltasWhenAsked = deltas;
@@ -368,6 +369,9 @@ TEST(Sharing, AViewerThatAsksGetsAKeyFrame) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys >= 2; }, kWait));
     EXPECT_GE(deltasWhenAsked, 5);
     EXPECT_EQ(keys, 2) << "one to start, one asked for";
+    // The codec's own key frames come hundreds of frames apart; this one came at once (what
+    // was already under way may come first).
+    EXPECT_LE(deltasAtSecondKey - deltasWhenAsked, 30);
     EXPECT_FALSE(reader.failed()) << reader.error();
 }
 
