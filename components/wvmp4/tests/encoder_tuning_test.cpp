@@ -75,7 +75,7 @@ TEST(EncoderTuning, AScreenTuningKeepsTextSharpWhereTheDefaultFitsTheRecord) {
 
 TEST(EncoderTuning, RefusesWhatTheRateModelCannotUse) {
     const EncoderTuning refused[] = {
-        {999, 15, 21},  {100'000'000, 5, 21}, {21000, 0, 21},
+        {999, 15, 21},    {100'000'000, 5, 21}, {21000, 0, 21},
         {21000, 500, 21}, {21000, 15, -1},      {21000, 15, 52},
     };
     for (const auto& tuning : refused) {
