@@ -78,6 +78,22 @@ class Component : public QObject {
 
 QPointer<Component> component;
 
+// Called by the QApplication's destructor before it takes the windowing system down: the
+// component's top-level windows must go while it is still there.
+void deleteComponent() {
+    delete component.data();
+}
+
+// The library unloaded while the application still runs: nothing of ours may stay behind.
+struct UnloadGuard {
+    ~UnloadGuard() {
+        if (component) {
+            qRemovePostRoutine(deleteComponent);
+            deleteComponent();
+        }
+    }
+} unloadGuard;
+
 }  // namespace
 }  // namespace jov::filexfer
 
@@ -92,6 +108,7 @@ FILEXFER_API int WvFile_init(uint32_t ownId, int port, const char* /*serverAddre
         return 0;
     }
     component = new jov::filexfer::Component(ownId, qApp);  // owned by the application
+    qAddPostRoutine(jov::filexfer::deleteComponent);
     component->listening = component->service().listen(static_cast<quint16>(port));
     if (!component->listening) {
         qWarning("filexfer: cannot listen on port %d", port);
@@ -103,8 +120,7 @@ FILEXFER_API int WvFile_AddPoint(uint32_t memberId, const char* ip, int port, co
     if (!component || !ip || port <= 0 || port > 65535) return 0;
     QHostAddress address;
     if (!address.setAddress(QString::fromLatin1(ip))) return 0;
-    component->service().addMember(
-        {memberId, address, static_cast<quint16>(port), fromGbk(name)});
+    component->service().addMember({memberId, address, static_cast<quint16>(port), fromGbk(name)});
     return 1;
 }
 

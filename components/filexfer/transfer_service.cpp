@@ -3,6 +3,8 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 #include "incoming_transfer.h"
 #include "outgoing_transfer.h"
 
@@ -23,10 +25,12 @@ TransferService::TransferService(ServiceSettings settings, TransferObserver& obs
 }
 
 TransferService::~TransferService() {
-    // The transfers are children; they go before the observer reference may dangle, without
-    // telling it anything on the way.
-    for (auto& [id, transfer] : outgoing_) delete transfer.data();
-    for (auto& [id, transfer] : incoming_) delete transfer.data();
+    // The transfers are children, but they must go while the members they call back into are
+    // still here; what they report on the way out lands in emptied tables.
+    const auto outgoing = std::exchange(outgoing_, {});
+    const auto incoming = std::exchange(incoming_, {});
+    for (const auto& [id, transfer] : outgoing) delete transfer.data();
+    for (const auto& [id, transfer] : incoming) delete transfer.data();
 }
 
 bool TransferService::listen(quint16 port) {

@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -79,7 +80,23 @@ QByteArray sha256Of(const QString& path) {
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    return QTest::qWaitFor(done, timeoutMs);
+    // A real event loop: QTest::qWaitFor sleeps between its turns, which would pace the
+    // transfers by the test's clock instead of the sockets'.
+    // `done` may consume what it looks at, so it is asked once per turn and never again after.
+    if (done()) return true;
+    bool satisfied = false;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            satisfied = true;
+            loop.quit();
+        }
+    });
+    check.start(2);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return satisfied;
 }
 
 bool RawPeer::connect(const char* from, const QHostAddress& to, quint16 port) {

@@ -109,7 +109,8 @@ TEST(FileTransferWindows, IncomingQuestionIsAnsweredWithItsButtons) {
         bool accept;
         QString senderSees;
     };
-    const Case cases[] = {{"accept", true, QString()}, {"decline", false, QStringLiteral("对方拒绝接收")}};
+    const Case cases[] = {{"accept", true, QString()},
+                          {"decline", false, QStringLiteral("对方拒绝接收")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Endpoint a(10, "127.0.0.2");
@@ -134,7 +135,8 @@ TEST(FileTransferWindows, IncomingQuestionIsAnsweredWithItsButtons) {
             EXPECT_EQ(a.observer.done.size(), 1u);
             ReceiveWindow& received = *b.windows.receiveWindow();
             ASSERT_TRUE(waitFor([&] { return received.rows().row(1, 0)->finished(); }));
-            EXPECT_EQ(received.rows().row(1, 0)->statusText(), QStringLiteral("已保存为 季度报表.xlsx"));
+            EXPECT_EQ(received.rows().row(1, 0)->statusText(),
+                      QStringLiteral("已保存为 季度报表.xlsx"));
             EXPECT_EQ(sha256Of(b.folder.path() + "/downloads/季度报表.xlsx"), sha256Of(path));
             jov::testing::saveScreenshot(received, "filexfer_receive_window");
         } else {
@@ -155,7 +157,8 @@ TEST(FileTransferWindows, RefusedOfferIsANoticeInTheReceivingWindow) {
     ASSERT_TRUE(waitFor([&] { return a.observer.ended() == 1; }));
     EXPECT_EQ(a.observer.failures()[0], QStringLiteral("文件超过对方的接收大小上限，对方已拒绝"));
     ASSERT_NE(b.windows.receiveWindow(), nullptr);
-    EXPECT_TRUE(b.windows.receiveWindow()->notices().contains(QStringLiteral("王五 发来的文件共 4.88 KB，超过接收上限 1000 B")))
+    EXPECT_TRUE(b.windows.receiveWindow()->notices().contains(
+        QStringLiteral("王五 发来的文件共 4.88 KB，超过接收上限 1000 B")))
         << b.windows.receiveWindow()->notices().toStdString();
     EXPECT_TRUE(b.windows.openQuestions().empty());
 }
@@ -191,7 +194,8 @@ TEST(FileTransferExports, TheClientsCallsSendAndReceiveThroughOneComponent) {
     Endpoint peer(20, "127.0.0.3");
     peer.service.addMember({5, QHostAddress("127.0.0.5"), port, "me"});
     peer.answerOffers(true);
-    EXPECT_EQ(WvFile_AddPoint(20, "127.0.0.3", peer.service.port(), "\xd5\xc5\xc8\xfd"), 1);  // 张三 in GBK
+    EXPECT_EQ(WvFile_AddPoint(20, "127.0.0.3", peer.service.port(), "\xd5\xc5\xc8\xfd"),
+              1);  // 张三 in GBK
     EXPECT_EQ(WvFile_AddPoint(21, "127.0.0.9", 7100, nullptr), 1);
     EXPECT_EQ(WvFile_AddPoint(22, nullptr, 7100, "x"), 0);
     EXPECT_EQ(WvFile_AddPoint(23, "not an address", 7100, "x"), 0);
@@ -211,7 +215,8 @@ TEST(FileTransferExports, TheClientsCallsSendAndReceiveThroughOneComponent) {
     QPushButton* accept = nullptr;
     ASSERT_TRUE(waitFor([&] {
         QWidget* question = topLevelTitled(QStringLiteral("接收文件"));
-        for (auto* button : question ? question->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+        for (auto* button :
+             question ? question->findChildren<QPushButton*>() : QList<QPushButton*>()) {
             if (button->text() == QStringLiteral("接收")) accept = button;
         }
         return accept != nullptr;

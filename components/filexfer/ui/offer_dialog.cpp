@@ -20,8 +20,9 @@ OfferDialog::OfferDialog(const OfferQuestion& question, QWidget* parent)
     auto* list = new QListWidget(this);
     for (const OfferedFile& file : question.files) {
         total += file.size;
-        list->addItem(QStringLiteral("%1  (%2)").arg(QString::fromStdString(file.name),
-                                                     QString::fromStdString(formatBytes(file.size))));
+        list->addItem(QStringLiteral("%1  (%2)")
+                          .arg(QString::fromStdString(file.name),
+                               QString::fromStdString(formatBytes(file.size))));
     }
     text_->setWordWrap(true);
     text_->setText(QStringLiteral("%1 要发送 %2 个文件给你，共 %3：")

@@ -27,7 +27,8 @@ ReceiveWindow::ReceiveWindow(const QString& downloadFolder, uint64_t maxReceiveB
     notices_->setWordWrap(true);
     limit_->setRange(1, 1024 * 1024);
     limit_->setSuffix(QStringLiteral(" MB"));
-    limit_->setValue(static_cast<int>(std::min<uint64_t>(maxReceiveBytes / kMegabyte, 1024 * 1024)));
+    limit_->setValue(
+        static_cast<int>(std::min<uint64_t>(maxReceiveBytes / kMegabyte, 1024 * 1024)));
     auto* open = new QPushButton(QStringLiteral("打开下载文件夹"), this);
     auto* settings = new QHBoxLayout;
     settings->addWidget(new QLabel(QStringLiteral("每次接收的大小上限："), this));
@@ -42,8 +43,9 @@ ReceiveWindow::ReceiveWindow(const QString& downloadFolder, uint64_t maxReceiveB
     resize(600, 360);
     connect(open, &QPushButton::clicked, this,
             [downloadFolder] { QDesktopServices::openUrl(QUrl::fromLocalFile(downloadFolder)); });
-    connect(limit_, &QSpinBox::valueChanged, this,
-            [this](int megabytes) { emit maxReceiveBytesChanged(uint64_t(megabytes) * kMegabyte); });
+    connect(limit_, &QSpinBox::valueChanged, this, [this](int megabytes) {
+        emit maxReceiveBytesChanged(uint64_t(megabytes) * kMegabyte);
+    });
 }
 
 void ReceiveWindow::addNotice(const QString& text) {

@@ -111,8 +111,8 @@ void SendWindow::addFiles(const QStringList& paths) {
             break;
         }
         auto* item = new QListWidgetItem(
-            QStringLiteral("%1  (%2)").arg(info.fileName(),
-                                           QString::fromStdString(formatBytes(info.size()))),
+            QStringLiteral("%1  (%2)")
+                .arg(info.fileName(), QString::fromStdString(formatBytes(info.size()))),
             files_);
         item->setData(kPathRole, info.absoluteFilePath());
         item->setToolTip(info.absoluteFilePath());

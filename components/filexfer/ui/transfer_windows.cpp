@@ -4,7 +4,9 @@
 namespace jov::filexfer {
 
 TransferWindows::TransferWindows(QString downloadFolder, uint64_t maxReceiveBytes, QObject* parent)
-    : QObject(parent), downloadFolder_(std::move(downloadFolder)), maxReceiveBytes_(maxReceiveBytes) {}
+    : QObject(parent),
+      downloadFolder_(std::move(downloadFolder)),
+      maxReceiveBytes_(maxReceiveBytes) {}
 
 TransferWindows::~TransferWindows() {
     closeAll();
@@ -50,11 +52,12 @@ ReceiveWindow& TransferWindows::ensureReceiveWindow() {
                 [this](TransferId transfer, FileIndex index) {
                     if (service_) service_->cancel(transfer, index);
                 });
-        connect(receive_.get(), &ReceiveWindow::maxReceiveBytesChanged, this, [this](uint64_t bytes) {
-            maxReceiveBytes_ = bytes;
-            if (service_) service_->setMaxReceiveBytes(bytes);
-            if (onLimitChanged) onLimitChanged(bytes);
-        });
+        connect(receive_.get(), &ReceiveWindow::maxReceiveBytesChanged, this,
+                [this](uint64_t bytes) {
+                    maxReceiveBytes_ = bytes;
+                    if (service_) service_->setMaxReceiveBytes(bytes);
+                    if (onLimitChanged) onLimitChanged(bytes);
+                });
     }
     return *receive_;
 }
