@@ -14,6 +14,8 @@ namespace jov::filexfer {
 namespace {
 
 constexpr int kOfferTimeoutMs = 15000;
+// No byte for this long while receiving: the peer is taken for gone.
+constexpr int kSilenceMs = 120000;
 constexpr qint64 kReportEveryMs = 150;
 // Bytes the socket may hold before TCP's own window slows the sender down.
 constexpr qint64 kSocketBuffer = 8 * kChunkBytes;
@@ -34,7 +36,8 @@ IncomingTransfer::IncomingTransfer(TransferService& service, TransferId id, QTcp
       id_(id),
       socket_(socket),
       peer_(socket->peerAddress()),
-      offerTimeout_(this) {
+      offerTimeout_(this),
+      silence_(this) {
     socket_->setParent(this);
     socket_->setReadBufferSize(kSocketBuffer);
     connect(socket_, &QTcpSocket::readyRead, this, &IncomingTransfer::readFrames);
@@ -44,6 +47,11 @@ IncomingTransfer::IncomingTransfer(TransferService& service, TransferId id, QTcp
         if (stage_ == Stage::awaitingOffer) finish();
     });
     offerTimeout_.start(kOfferTimeoutMs);
+    silence_.setSingleShot(true);
+    silence_.setInterval(kSilenceMs);
+    connect(&silence_, &QTimer::timeout, this, [this] {
+        if (stage_ == Stage::receiving) failAllOpen(peerGoneText(active_.has_value()));
+    });
     clock_.start();
     if (socket_->bytesAvailable() > 0) QTimer::singleShot(0, this, &IncomingTransfer::readFrames);
 }
@@ -57,6 +65,7 @@ void IncomingTransfer::write(const Bytes& bytes) {
 }
 
 void IncomingTransfer::readFrames() {
+    if (stage_ == Stage::receiving) silence_.start();
     // Bounded pieces: the reader never holds much more than one frame.
     while (stage_ != Stage::finished) {
         if (auto frame = reader_.next()) {
@@ -149,6 +158,7 @@ void IncomingTransfer::answer(bool accept) {
     }
     write(encodeAccept());
     stage_ = Stage::receiving;
+    silence_.start();
     std::vector<FileRow> rows;
     for (size_t i = 0; i < files_.size(); ++i) {
         rows.push_back({id_, static_cast<FileIndex>(i), Direction::receiving, member_.id,
@@ -313,6 +323,7 @@ void IncomingTransfer::finish() {
     if (stage_ == Stage::finished) return;
     stage_ = Stage::finished;
     offerTimeout_.stop();
+    silence_.stop();
     discardPart();
     closeThenFinish(*socket_, *this, service_);
 }

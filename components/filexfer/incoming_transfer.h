@@ -65,6 +65,7 @@ class IncomingTransfer : public QObject {
     Member member_;
     Stage stage_ = Stage::awaitingOffer;
     QTimer offerTimeout_;
+    QTimer silence_;  // while receiving: a peer that sends nothing for long is gone
     FrameReader reader_{true};
     std::vector<File> files_;
     std::optional<FileIndex> active_;

@@ -14,6 +14,8 @@ namespace {
 // receiver's pace sets ours.
 constexpr qint64 kLowWater = 4 * kChunkBytes;
 constexpr int kConnectTimeoutMs = 15000;
+// Nothing taken or said by the receiver for this long once it accepted: it is gone.
+constexpr int kSilenceMs = 120000;
 constexpr qint64 kReportEveryMs = 150;
 
 }  // namespace
@@ -25,7 +27,8 @@ OutgoingTransfer::OutgoingTransfer(TransferService& service, TransferId id, Memb
       id_(id),
       member_(std::move(member)),
       socket_(this),
-      connectTimeout_(this) {
+      connectTimeout_(this),
+      silence_(this) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
         files_.push_back({path, info.fileName(),
@@ -44,6 +47,15 @@ OutgoingTransfer::OutgoingTransfer(TransferService& service, TransferId id, Memb
         } else if (stage_ != Stage::finished) {
             failAllOpen(peerGoneText(false));
         }
+    });
+    silence_.setSingleShot(true);
+    silence_.setInterval(kSilenceMs);
+    connect(&silence_, &QTimer::timeout, this, [this] {
+        if (stage_ == Stage::sending) failAllOpen(peerGoneText(false));
+    });
+    connect(&socket_, &QTcpSocket::bytesWritten, &silence_, qOverload<>(&QTimer::start));
+    connect(&socket_, &QTcpSocket::readyRead, &silence_, [this] {
+        if (stage_ == Stage::sending) silence_.start();
     });
     connectTimeout_.setSingleShot(true);
     connect(&connectTimeout_, &QTimer::timeout, this, [this] {
@@ -106,6 +118,7 @@ void OutgoingTransfer::handle(const Message& message) {
     if (std::holds_alternative<AcceptMessage>(message)) {
         if (stage_ != Stage::awaitingAnswer) return failAllOpen(badDataText());
         stage_ = Stage::sending;
+        silence_.start();
         pump();
     } else if (const auto* decline = std::get_if<DeclineMessage>(&message)) {
         failAllOpen(decline->reason == Reason::byUser ? QStringLiteral("对方拒绝接收")
@@ -215,6 +228,7 @@ void OutgoingTransfer::resolved(FileIndex) {
     }
     stage_ = Stage::finished;
     connectTimeout_.stop();
+    silence_.stop();
     closeThenFinish(socket_, *this, service_);
 }
 

@@ -62,6 +62,7 @@ class OutgoingTransfer : public QObject {
     Stage stage_ = Stage::connecting;
     QTcpSocket socket_;
     QTimer connectTimeout_;
+    QTimer silence_;  // once accepted: a receiver that takes nothing for long is gone
     FrameReader reader_{false};
     std::optional<FileIndex> active_;
     QFile input_;

@@ -29,15 +29,20 @@ void LoopbackTransfer(benchmark::State& state) {
     const QString path = makeFile(source.path(), "payload.bin", size);
     for (auto _ : state) {
         const auto transfer = a.service.sendFiles(b.id, {path});
-        if (!transfer || !waitFor([&] { return a.observer.done.count({*transfer, 0}) > 0 ||
-                                               a.observer.failed.count({*transfer, 0}) > 0; },
-                                  120000) ||
+        if (!transfer ||
+            !waitFor(
+                [&] {
+                    return a.observer.done.count({*transfer, 0}) > 0 ||
+                           a.observer.failed.count({*transfer, 0}) > 0;
+                },
+                120000) ||
             a.observer.failed.count({*transfer, 0}) > 0) {
             state.SkipWithError("transfer failed");
             break;
         }
         state.PauseTiming();
-        for (const QString& name : b.savedNames()) QFile::remove(b.folder.path() + "/downloads/" + name);
+        for (const QString& name : b.savedNames())
+            QFile::remove(b.folder.path() + "/downloads/" + name);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * size);

@@ -54,7 +54,8 @@ class PrintingObserver : public TransferObserver {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s ADDRESS FOLDER SENDER_ID SENDER_ADDRESS [MAX_FILE_BYTES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ADDRESS FOLDER SENDER_ID SENDER_ADDRESS [MAX_FILE_BYTES]\n",
+                     argv[0]);
         return 2;
     }
     if (argc > 5) {
