@@ -9,7 +9,8 @@
 namespace jov::server {
 
 namespace proto = jov::protocol;
-using Clock = std::chrono::steady_clock;
+// Pacing the blocks goes by the real time, whatever clock the time-outs use.
+using RealClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -24,19 +25,23 @@ constexpr double kGarbagePerMinute = 10;
 // After a block has left the socket, the client gets this long to read it before the next.
 constexpr auto kBlockGap = std::chrono::milliseconds(20);
 constexpr int kPollMs = 5;  // how often waiting commands look whether they may go
+// A client whose waiting commands have not moved for this long has stopped reading.
+constexpr auto kStalledOutput = std::chrono::seconds(30);
 
 }  // namespace
 
 ClientConnection::ClientConnection(QTcpSocket* socket, SessionId session, Events events,
-                                   QObject* parent)
+                                   const Clock& clock, QObject* parent)
     : QObject(parent),
       socket_(socket),
       session_(session),
       events_(std::move(events)),
-      connectedAt_(Clock::now()),
+      clock_(clock),
+      connectedAt_(clock.now()),
       lastHeard_(connectedAt_),
+      outputMoved_(connectedAt_),
       garbageAllowance_(kGarbageAllowance),
-      garbageChecked_(Clock::now()) {
+      garbageChecked_(RealClock::now()) {
     socket_->setParent(this);
     socket_->setReadBufferSize(kReadBufferBytes);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -82,7 +87,7 @@ bool ClientConnection::handleCommand(const std::optional<proto::ClientRequest>& 
                                      std::string_view raw) {
     if (closed_) return false;
     if (!request) {
-        const auto now = Clock::now();
+        const auto now = RealClock::now();
         const double minutes = std::chrono::duration<double>(now - garbageChecked_).count() / 60;
         garbageChecked_ = now;
         garbageAllowance_ =
@@ -94,7 +99,7 @@ bool ClientConnection::handleCommand(const std::optional<proto::ClientRequest>& 
         if (garbageAllowance_ < 0) drop("too many unreadable commands");
         return !closed_;
     }
-    lastHeard_ = Clock::now();
+    lastHeard_ = clock_.now();
     if (held_) {
         if (heldRequests_.size() >= 64) {
             drop("too many commands while its login is checked");
@@ -118,8 +123,13 @@ void ClientConnection::release() {
 
 // ---- writing
 
+bool ClientConnection::outputStalled(SteadyTime now) const {
+    return !closed_ && !queue_.empty() && now - outputMoved_ > kStalledOutput;
+}
+
 void ClientConnection::send(std::string command) {
     if (closed_) return;
+    if (queue_.empty()) outputMoved_ = clock_.now();
     queue_.push(std::move(command));
     if (queue_.bytes() > kMaxQueuedBytes) {
         drop("does not read what it is sent");
@@ -149,7 +159,7 @@ size_t ClientConnection::unsentBytes() const {
 }
 
 void ClientConnection::refreshQuiet() {
-    if (bytesSinceQuiet_ == 0 || Clock::now() - lastWrite_ < kBlockGap) return;
+    if (bytesSinceQuiet_ == 0 || RealClock::now() - lastWrite_ < kBlockGap) return;
     if (unsentBytes() == 0) bytesSinceQuiet_ = 0;
 }
 
@@ -168,7 +178,8 @@ void ClientConnection::pump() {
     }
     if (wrote) {
         socket_->flush();
-        lastWrite_ = Clock::now();
+        lastWrite_ = RealClock::now();
+        outputMoved_ = clock_.now();
     }
     if (!queue_.empty() && !paceTimer_.isActive()) paceTimer_.start(kPollMs);
 }

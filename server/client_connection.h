@@ -14,6 +14,7 @@
 #include <string>
 
 #include "client/session/protocol/protocol.h"
+#include "platform/time/clock.h"
 #include "server/client_input.h"
 #include "server/outbound_queue.h"
 #include "server/server_types.h"
@@ -31,7 +32,8 @@ class ClientConnection : public QObject {
         Logger log;
     };
 
-    ClientConnection(QTcpSocket* socket, SessionId session, Events events,
+    // `clock` tells the time of the time-outs (pacing the blocks keeps the real time).
+    ClientConnection(QTcpSocket* socket, SessionId session, Events events, const Clock& clock,
                      QObject* parent = nullptr);
     ~ClientConnection() override;
 
@@ -45,8 +47,11 @@ class ClientConnection : public QObject {
     void release();
     bool holding() const { return held_; }
     // When a command last arrived (any command, the keep-alive too).
-    std::chrono::steady_clock::time_point lastHeard() const { return lastHeard_; }
-    std::chrono::steady_clock::time_point connectedAt() const { return connectedAt_; }
+    SteadyTime lastHeard() const { return lastHeard_; }
+    SteadyTime connectedAt() const { return connectedAt_; }
+    // Commands wait for it and nothing it was sent has moved on for too long: it has stopped
+    // reading, and holding its queue would cost memory and turns of the loop for nothing.
+    bool outputStalled(SteadyTime now) const;
 
   private:
     void onReadable();
@@ -62,13 +67,15 @@ class ClientConnection : public QObject {
     QTcpSocket* socket_;
     SessionId session_;
     Events events_;
+    const Clock& clock_;
     std::string peer_;
     ClientInput input_;
     std::deque<protocol::ClientRequest> heldRequests_;
     bool held_ = false;
     bool closed_ = false;
-    std::chrono::steady_clock::time_point connectedAt_;
-    std::chrono::steady_clock::time_point lastHeard_;
+    SteadyTime connectedAt_;
+    SteadyTime lastHeard_;
+    SteadyTime outputMoved_;  // when a block was last written, or commands began to wait
     // Garbage allowance: a few unreadable commands are forgiven, a stream of them is not.
     double garbageAllowance_;
     std::chrono::steady_clock::time_point garbageChecked_;

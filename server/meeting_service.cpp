@@ -8,12 +8,12 @@
 
 #include "client/session/protocol/protocol.h"
 #include "server/log_text.h"
+#include "server/password_hash.h"
 #include "server/state_dump.h"
 
 namespace jov::server {
 
 namespace proto = jov::protocol;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -28,6 +28,7 @@ MeetingService::MeetingService(const ServerOptions& options, AccountStore& store
     : QObject(parent),
       options_(options),
       store_(store),
+      clock_(clock),
       log_(std::move(log)),
       state_(store, clock, log_,
              ServerState::Settings{std::chrono::milliseconds(options.endpointWaitMs)}),
@@ -40,6 +41,9 @@ MeetingService::MeetingService(const ServerOptions& options, AccountStore& store
               Qt::QueuedConnection);
       }) {
     verifiers_.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4)));
+    loginGate_ = LoginGate(LoginGate::Limits{static_cast<size_t>(options.maxPasswordChecks)});
+    dummyHash_ =
+        hashPassword("no such account", options.fastHash ? HashCost::Fast : HashCost::Interactive);
     connect(&tcp_, &QTcpServer::newConnection, this, &MeetingService::onNewConnection);
     connect(&waitTimer_, &QTimer::timeout, this, [this] {
         if (state_.hasWaits()) deliver(state_.expireWaits());
@@ -105,7 +109,7 @@ void MeetingService::onNewConnection() {
         ClientConnection::Events events{
             [this](SessionId s, const proto::ClientRequest& r) { onRequest(s, r); },
             [this](SessionId s, const std::string& reason) { onClosed(s, reason); }, log_};
-        auto* connection = new ClientConnection(socket, session, std::move(events), this);
+        auto* connection = new ClientConnection(socket, session, std::move(events), clock_, this);
         connections_[session] = connection;
         state_.open(session, connection->peer());
         log("connection " + std::to_string(session) + " from " + connection->peer() + ":" +
@@ -118,6 +122,11 @@ void MeetingService::onClosed(SessionId session, const std::string& reason) {
     if (found == connections_.end()) return;
     ClientConnection* connection = found->second;
     connections_.erase(found);
+    const auto check = checksInFlight_.find(session);
+    if (check != checksInFlight_.end()) {
+        check->second->store(true);
+        checksInFlight_.erase(check);
+    }
     log("connection " + std::to_string(session) + " closed: " + reason);
     connection->deleteLater();
     deliver(state_.close(session));
@@ -136,29 +145,49 @@ void MeetingService::startLogin(SessionId session, const proto::LoginRequest& lo
         log("session " + std::to_string(session) + ": login while logged in, ignored");
         return;
     }
-    const auto hash = state_.passwordHashOf(login.userNumber);
-    if (!hash) {
-        deliver(state_.finishLogin(session, login.userNumber, false));
-        return;
+    ClientConnection* connection = connections_.at(session);
+    const std::string address = connection->peer();
+    switch (loginGate_.admit(address, clock_.now())) {
+        case LoginGate::Verdict::Check:
+            break;
+        case LoginGate::Verdict::QueueFull:
+            deliver(state_.refuseLogin(session, login.userNumber, "too many logins being checked"));
+            return;
+        case LoginGate::Verdict::BackingOff:
+            deliver(state_.refuseLogin(session, login.userNumber,
+                                       "too many wrong passwords from this address lately"));
+            return;
     }
-    connections_.at(session)->hold();
+    const auto hash = state_.passwordHashOf(login.userNumber);
+    connection->hold();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    checksInFlight_[session] = cancelled;
     QPointer<MeetingService> self(this);
-    verifiers_.start(
-        [self, session, number = login.userNumber, hash = *hash, password = login.password] {
-            const bool ok = passwordMatches(hash, password);
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, session, number, ok] {
-                    if (self) self->finishLogin(session, number, ok);
-                },
-                Qt::QueuedConnection);
-        });
+    verifiers_.start([self, session, address, cancelled, number = login.userNumber,
+                      known = hash.has_value(), hash = hash.value_or(dummyHash_),
+                      password = login.password] {
+        std::optional<bool> ok;  // nothing: skipped, its connection closed meanwhile
+        if (!cancelled->load()) ok = passwordMatches(hash, password) && known;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, session, number, address, ok] {
+                if (self) self->finishLogin(session, number, address, ok);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void MeetingService::finishLogin(SessionId session, int32_t userNumber, bool passwordOk) {
+void MeetingService::finishLogin(SessionId session, int32_t userNumber, const std::string& address,
+                                 std::optional<bool> passwordOk) {
+    loginGate_.finished(address, passwordOk.value_or(true), clock_.now());
+    checksInFlight_.erase(session);
     const auto found = connections_.find(session);
-    if (found == connections_.end()) return;  // gone while its password was checked
-    deliver(state_.finishLogin(session, userNumber, passwordOk));
+    if (found == connections_.end() || !passwordOk) {
+        log("session " + std::to_string(session) + ": closed while its password was checked" +
+            (passwordOk ? "" : ", check skipped"));
+        return;
+    }
+    deliver(state_.finishLogin(session, userNumber, *passwordOk));
     const auto still = connections_.find(session);
     if (still != connections_.end()) still->second->release();
 }
@@ -170,7 +199,7 @@ void MeetingService::onAnnouncements(const std::vector<ReceivedAnnouncement>& ba
 }
 
 void MeetingService::sweepIdle() {
-    const auto now = SteadyClock::now();
+    const auto now = clock_.now();
     unreadableDatagrams_ += udp_.takeUnreadableCount();
     if (unreadableDatagrams_ > 0 && now - lastDatagramLog_ >= std::chrono::seconds(10)) {
         lastDatagramLog_ = now;
@@ -181,8 +210,11 @@ void MeetingService::sweepIdle() {
     const auto timeout = std::chrono::seconds(options_.idleTimeoutSeconds);
     std::vector<std::pair<SessionId, std::string>> expired;
     for (const auto& [session, connection] : connections_) {
-        if (connection->holding()) continue;  // its password is being checked
-        if (!state_.isLoggedIn(session)) {
+        if (connection->outputStalled(now)) {
+            expired.emplace_back(session, "has not read what it is sent for too long");
+        } else if (connection->holding()) {
+            continue;  // its password is being checked
+        } else if (!state_.isLoggedIn(session)) {
             // Keep-alives do not keep a connection that never logs in.
             if (now - connection->connectedAt() > timeout) {
                 expired.emplace_back(session, "did not log in in time");

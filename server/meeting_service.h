@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "server/announcement_receiver.h"
 #include "server/client_connection.h"
+#include "server/login_gate.h"
 #include "server/server_options.h"
 #include "server/server_state.h"
 
@@ -42,7 +44,8 @@ class MeetingService : public QObject {
     void onClosed(SessionId session, const std::string& reason);
     void onAnnouncements(const std::vector<ReceivedAnnouncement>& batch);
     void startLogin(SessionId session, const protocol::LoginRequest& login);
-    void finishLogin(SessionId session, int32_t userNumber, bool passwordOk);
+    void finishLogin(SessionId session, int32_t userNumber, const std::string& address,
+                     std::optional<bool> passwordOk);
     void sweepIdle();
     void deliver(const Deliveries& deliveries);
     void writeStateFile();
@@ -50,6 +53,7 @@ class MeetingService : public QObject {
 
     ServerOptions options_;
     AccountStore& store_;
+    const Clock& clock_;
     Logger log_;
     ServerState state_;
     QTcpServer tcp_;
@@ -57,6 +61,12 @@ class MeetingService : public QObject {
     QTimer waitTimer_;
     QTimer idleTimer_;
     std::map<SessionId, ClientConnection*> connections_;
+    LoginGate loginGate_;
+    // Unknown IDs are checked against this, so a refusal takes as long for them as for a
+    // wrong password and does not tell which accounts exist.
+    std::string dummyHash_;
+    // Per login being checked: set when its connection closes, so the check is skipped.
+    std::map<SessionId, std::shared_ptr<std::atomic<bool>>> checksInFlight_;
     SessionId nextSession_ = 1;
     uint64_t writtenVersion_ = UINT64_MAX;
     std::chrono::steady_clock::time_point lastDatagramLog_{};

@@ -32,6 +32,8 @@ options:
   --demo-password PW     the demo accounts' password (default "demo")
   --idle-timeout SEC     disconnect a client silent for this long (default 60)
   --endpoint-wait-ms MS  how long media endpoints wait for announcements (default 6000)
+  --max-password-checks N  logins waiting for their password check at once; more are
+                         refused at once (default 256)
   --state-file PATH      write who is online and in which meeting after every change
                          (for tests and debugging)
   --fast-hash            hash new passwords at the minimum cost: for test accounts only
@@ -79,6 +81,10 @@ ParsedOptions parseServerOptions(std::span<const std::string> arguments) {
         } else if (arg == "--endpoint-wait-ms") {
             if (!value(text) || !readNumber(text, 0, 600000, options.endpointWaitMs)) {
                 return fail("--endpoint-wait-ms needs a number of milliseconds");
+            }
+        } else if (arg == "--max-password-checks") {
+            if (!value(text) || !readNumber(text, 1, 100000, options.maxPasswordChecks)) {
+                return fail("--max-password-checks needs a number (1 to 100000)");
             }
         } else if (arg == "--state-file") {
             if (!value(text) || text.empty()) return fail("--state-file needs a path");

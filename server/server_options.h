@@ -26,6 +26,7 @@ struct ServerOptions {
     bool fastHash = false;      // tests only: new password hashes at the minimum cost
     int endpointWaitMs = 6000;  // how long an 87 waits for socket announcements
     int idleTimeoutSeconds = 60;
+    int maxPasswordChecks = 256;  // logins waiting for their password check; more are refused
     std::optional<std::string> stateFile;  // tests and debugging: the truth, after every change
     UserId loadFirstId = 90000001;
     std::string loadPassword = "load";

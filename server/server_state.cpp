@@ -179,6 +179,16 @@ Deliveries ServerState::finishLogin(SessionId session, int32_t userNumber, bool 
     return take();
 }
 
+Deliveries ServerState::refuseLogin(SessionId sessionId, int32_t userNumber,
+                                    const std::string& why) {
+    const auto found = sessions_.find(sessionId);
+    if (found == sessions_.end() || found->second.user != 0) return {};
+    log("login refused for " + std::to_string(userNumber) + " from " + found->second.peerAddress +
+        ": " + why);
+    sendToSession(sessionId, proto::LoginRefused{});
+    return take();
+}
+
 void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk) {
     const auto found = sessions_.find(sessionId);
     if (found == sessions_.end()) return;

@@ -71,6 +71,8 @@ class ServerState {
     // to check (nothing when there is no such account), then the outcome.
     std::optional<std::string> passwordHashOf(int32_t userNumber);
     Deliveries finishLogin(SessionId session, int32_t userNumber, bool passwordOk);
+    // A login refused before its password is checked (`why` goes to the log).
+    Deliveries refuseLogin(SessionId session, int32_t userNumber, const std::string& why);
 
     // A socket announcement from UDP `address`:`port`. Accepted only for an online user and
     // only from the address of his TCP connection, so no one can redirect another's media.
@@ -221,6 +223,8 @@ class ServerState {
     MeetingId nextMeetingId_ = 1;
     uint64_t version_ = 0;
     SteadyTime lastRejectedAnnouncementLog_{};
+    std::optional<SteadyTime> lastIncompleteLog_;
+    uint64_t incompleteAnswers_ = 0;
     Deliveries out_;
 };
 

@@ -37,8 +37,19 @@ Deliveries ServerState::expireWaits() {
 }
 
 void ServerState::addWait(SessionId session, UserId recipient, UserId onlyPeer) {
+    // A client asks once per meeting, so a flood of asks must not pile up waits: a wait for
+    // every member covers any other wait of the session, and none is kept twice.
+    for (const EndpointWait& waiting : waits_) {
+        if (waiting.session == session && (waiting.onlyPeer == 0 || waiting.onlyPeer == onlyPeer))
+            return;
+    }
     const EndpointWait wait{session, recipient, onlyPeer, clock_.now() + settings_.endpointWait};
-    if (!completeWait(wait, false)) waits_.push_back(wait);
+    if (completeWait(wait, false)) return;
+    if (onlyPeer == 0) {
+        std::erase_if(waits_,
+                      [&](const EndpointWait& covered) { return covered.session == session; });
+    }
+    waits_.push_back(wait);
 }
 
 void ServerState::completeWaits(bool forceExpired) {
@@ -90,8 +101,18 @@ bool ServerState::completeWait(const EndpointWait& wait, bool force) {
             settings_.filePort, settings_.screenPort});
     }
     if (incomplete) {
-        log("media endpoints for " + idText(wait.recipient) +
-            " sent before every socket was announced");
+        // One line per ten seconds at most, however many answers go out incomplete.
+        ++incompleteAnswers_;
+        const SteadyTime now = clock_.now();
+        if (!lastIncompleteLog_ || now - *lastIncompleteLog_ >= std::chrono::seconds(10)) {
+            log("media endpoints for " + idText(wait.recipient) +
+                " sent before every socket was announced" +
+                (incompleteAnswers_ > 1
+                     ? " (" + std::to_string(incompleteAnswers_) + " such answers lately)"
+                     : ""));
+            lastIncompleteLog_ = now;
+            incompleteAnswers_ = 0;
+        }
     }
     sendToSession(wait.session, answer);
     return true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "client/session/protocol/protocol.h"
@@ -523,6 +524,29 @@ TEST_F(ServerStateTest, MediaEndpointsPairMatchingSocketsAndWaitForAnnouncements
     clock.advance(std::chrono::seconds(7));
     EXPECT_EQ(grouped(state.expireWaits()).at(B).at(0),
               "87 1/   10003/      127.0.0.1/       0/ 1/       0/    7100/    7200");
+}
+
+TEST_F(ServerStateTest, AFloodOfMediaEndpointRequestsWaitsOnceAndLogsOnce) {
+    for (UserId u : {A, B, C}) enter(u);
+    announceAll(A);
+    announceAll(B);
+    create(A, "M");
+    joinByApplication(B, A);
+    joinByApplication(C, A);  // C never announces: whatever asks about him waits
+    logs.clear();
+    for (int k = 0; k < 1000; ++k) {
+        EXPECT_EQ(send(B, proto::requestMediaEndpoints("10001")), Sent{});
+    }
+    clock.advance(std::chrono::seconds(7));
+    const Sent expired = grouped(state.expireWaits());
+    ASSERT_EQ(expired.count(B), 1u);
+    EXPECT_EQ(expired.at(B).size(), 1u) << "one answer for the whole flood";
+    EXPECT_EQ(expired.at(B).at(0).substr(0, 4), "87 2");
+    EXPECT_FALSE(state.hasWaits());
+    const auto incomplete = std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
+        return line.find("before every socket was announced") != std::string::npos;
+    });
+    EXPECT_EQ(incomplete, 1);
 }
 
 TEST_F(ServerStateTest, CommandsOutOfPlaceChangeNothing) {
