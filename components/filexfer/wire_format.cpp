@@ -140,6 +140,10 @@ std::optional<size_t> maxPayload(uint8_t type) {
     return std::nullopt;
 }
 
+// GCC 12 with the sanitizers takes the variant's other alternatives for uninitialized when one
+// is moved into the optional; the code is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<Message> decode(const Frame& frame) {
     const std::span<const uint8_t> p(frame.payload);
     const auto limit = maxPayload(static_cast<uint8_t>(frame.type));
@@ -174,6 +178,7 @@ std::optional<Message> decode(const Frame& frame) {
     }
     return std::nullopt;
 }
+#pragma GCC diagnostic pop
 
 void FrameReader::append(std::span<const uint8_t> bytes) {
     if (failed()) return;

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (const OfferedFile& file : offer->files) {
                     const std::string safe = safeFileName(file.name);
                     if (safe.empty() || safe.size() > kMaxSavedNameBytes ||
-                        safe.find('/') != std::string::npos || safe.find("..") != std::string::npos ||
-                        safe.front() == '.') {
+                        safe.find('/') != std::string::npos ||
+                        safe.find("..") != std::string::npos || safe.front() == '.') {
                         std::abort();
                     }
                 }
