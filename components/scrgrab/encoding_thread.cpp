@@ -45,7 +45,6 @@ struct EncodingThread::Codec {
 EncodingThread::EncodingThread(wvmp4::EncoderTuning tuning)
     : tuning_(tuning), worker_(new QObject), codec_(std::make_shared<Codec>()) {
     worker_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.setObjectName("scrgrab encoder");
     thread_.start();
 }
@@ -53,6 +52,7 @@ EncodingThread::EncodingThread(wvmp4::EncoderTuning tuning)
 EncodingThread::~EncodingThread() {
     thread_.quit();
     thread_.wait();
+    delete worker_;  // its thread has ended: nothing runs on it any more
 }
 
 bool EncodingThread::submit(QImage picture, bool key, QObject* context,

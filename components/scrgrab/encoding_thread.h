@@ -46,7 +46,7 @@ class EncodingThread {
     struct Codec;  // lives on the thread
     wvmp4::EncoderTuning tuning_;
     QThread thread_;
-    QObject* worker_;  // deleted on the thread when it finishes
+    QObject* worker_;  // lives on the thread; deleted once it has ended
     std::shared_ptr<Codec> codec_;
     bool busy_ = false;
 };

@@ -70,7 +70,16 @@ TEST(ScreenSharing, AViewerSeesTheSharersScreenUntilHeStops) {
     options.arguments = {SCREEN_SHARER_PROGRAM,         picturePath.toStdString(),
                          std::to_string(kSharerId),     "127.0.0.1",
                          std::to_string(viewer.port()), std::to_string(kViewerId)};
-    options.environment = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display};
+    // Qt's X11 platform keeps D-Bus connections that the D-Bus library never frees; in a
+    // sanitizer build the leak checker is told so, and still checks everything else.
+    const QString suppressions = folder.filePath(QStringLiteral("lsan.supp"));
+    {
+        QFile file(suppressions);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libdbus-1.so\n");
+    }
+    options.environment = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display,
+                           "LSAN_OPTIONS=suppressions=" + suppressions.toStdString()};
     options.input = jov::process::Input::pipe;
     ChildProcess sharer(options);
     const auto control = sharer.readLineStartingWith("control ", 30s);
