@@ -35,10 +35,12 @@ struct Xvfb {
     std::unique_ptr<ChildProcess> server;
     std::string display;
 
-    bool start() {
+    bool start(QSize size) {
         ChildOptions options;
+        const std::string screen =
+            std::to_string(size.width()) + "x" + std::to_string(size.height()) + "x24";
         options.arguments = {"/usr/bin/Xvfb", "-displayfd", "1",  "-screen", "0",
-                             "1280x720x24",   "-nolisten",  "tcp"};
+                             screen,          "-nolisten",  "tcp"};
         options.output = Output::capture();
         options.error = Output::nowhere();
         server = std::make_unique<ChildProcess>(options);
@@ -49,16 +51,14 @@ struct Xvfb {
     }
 };
 
-TEST(ScreenSharing, AViewerSeesTheSharersScreenUntilHeStops) {
-    if (!QFile::exists(QStringLiteral("/usr/bin/Xvfb"))) {
-        GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): no X server to share";
-    }
+// One sharing on an X server with a screen of `screen` pixels, seen at `seen` pixels.
+void shareAndWatch(QSize screen, QSize seen, const QString& screenshot) {
     Xvfb x;
-    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    ASSERT_TRUE(x.start(screen)) << "Xvfb did not start";
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QImage known = jov::scrgrab::testing::textPicture(1280, 720, 73);
+    const QImage known = jov::scrgrab::testing::textPicture(screen.width(), screen.height(), 73);
     const QString picturePath = folder.filePath(QStringLiteral("screen.png"));
     ASSERT_TRUE(known.save(picturePath));
 
@@ -103,21 +103,28 @@ TEST(ScreenSharing, AViewerSeesTheSharersScreenUntilHeStops) {
         QTest::qWaitFor([&] { return viewer.receiver().counts().pictures >= first + 5; }, 30'000));
 
     // What he sees is the known picture, except where the sharer's own control window sits.
-    QImage seen = window->picture().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(seen.size(), QSize(1280, 720));
-    QImage reference = known.convertToFormat(QImage::Format_RGB32);
+    QImage picture = window->picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), seen);
+    // Scaled as the sharer scales a screen larger than the largest picture sent.
+    QImage reference = known.scaled(seen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB32);
+    const QRect hidden(controlRect.x() * seen.width() / screen.width(),
+                       controlRect.y() * seen.height() / screen.height(),
+                       controlRect.width() * seen.width() / screen.width() + 2,
+                       controlRect.height() * seen.height() / screen.height() + 2);
     {
-        QPainter painter(&seen);
-        painter.drawImage(controlRect, reference, controlRect);
+        QPainter painter(&picture);
+        painter.drawImage(hidden, reference, hidden);
     }
-    const double quality = jov::scrgrab::testing::psnrAgainst(reference, seen);
+    const double quality = jov::scrgrab::testing::psnrAgainst(reference, picture);
     EXPECT_GE(quality, 30.0) << "control window at " << control->substr(8);
-    std::printf("screen test: %.1f dB over the shared screen\n", quality);
+    std::printf("screen test: %dx%d seen at %dx%d, %.1f dB\n", screen.width(), screen.height(),
+                seen.width(), seen.height(), quality);
 
     // The window scales the picture keeping its aspect when the user resizes it.
     window->resize(800, 600);
     QTest::qWait(300);
-    EXPECT_FALSE(jov::testing::saveScreenshot(*window, QStringLiteral("scrgrab_viewer")).isEmpty());
+    EXPECT_FALSE(jov::testing::saveScreenshot(*window, screenshot).isEmpty());
 
     ASSERT_TRUE(sharer.write("stop\n"));
     ASSERT_TRUE(sharer.readLineStartingWith("stopped", 10s).has_value());
@@ -125,6 +132,24 @@ TEST(ScreenSharing, AViewerSeesTheSharersScreenUntilHeStops) {
         QTest::qWaitFor([&] { return viewer.viewers().window(kSharerId) == nullptr; }, 10'000));
     sharer.closeInput();
     EXPECT_EQ(sharer.wait(10s), 0);
+}
+
+TEST(ScreenSharing, AViewerSeesTheSharersScreenUntilHeStops) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/Xvfb"))) {
+        GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): no X server to share";
+    }
+    struct Case {
+        QSize screen, seen;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {1280, 720}, "scrgrab_viewer"},
+        {{2560, 1440}, {1920, 1080}, "scrgrab_viewer_scaled"},  // sent at most full HD
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.screen.width() << "x" << c.screen.height());
+        shareAndWatch(c.screen, c.seen, QString::fromLatin1(c.screenshot));
+    }
 }
 
 }  // namespace
