@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include "platform/log/log.h"
 
 namespace jov::scrgrab {
@@ -132,6 +134,10 @@ void Sharer::readFromViewer(uint32_t id) {
 
 void Sharer::offerPicture(const QImage& picture) {
     if (!sharing_) return;
+    // Nobody to send to (yet, or any more): no work for the codec.
+    const bool anyone = std::any_of(viewers_.begin(), viewers_.end(),
+                                    [](const auto& entry) { return entry.second.state.connected; });
+    if (!anyone) return;
     const bool key = keyWanted_;
     const bool taken =
         encoder_.submit(picture, key, this, [this](std::optional<EncodedPicture> encoded) {
