@@ -70,11 +70,11 @@ void IncomingTransfer::readFrames() {
     while (stage_ != Stage::finished) {
         if (auto frame = reader_.next()) {
             auto message = decode(*frame);
-            if (!message) return protocolError();
+            if (!message) return badFrame();
             handle(*message);
             continue;
         }
-        if (reader_.failed()) return protocolError();
+        if (reader_.failed()) return badFrame();
         const QByteArray bytes = socket_->read(kChunkBytes);
         if (bytes.isEmpty()) return;
         reader_.append(std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
@@ -305,6 +305,13 @@ void IncomingTransfer::resolved() {
     if (std::none_of(files_.begin(), files_.end(), [this](const File& f) { return isOpen(f); })) {
         finish();
     }
+}
+
+void IncomingTransfer::badFrame() {
+    // A member's first frame that is no acceptable offer (too many files, names too long, too
+    // big a header) is declined as such; a stranger's bytes before that are just dropped.
+    if (stage_ == Stage::awaitingOffer && reader_.pastHello()) return refuse(Reason::badOffer, 0);
+    protocolError();
 }
 
 void IncomingTransfer::protocolError() {

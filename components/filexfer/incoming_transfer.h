@@ -49,6 +49,7 @@ class IncomingTransfer : public QObject {
     void fail(FileIndex index, const QString& why);
     void failAllOpen(const QString& why);
     void resolved();
+    void badFrame();
     void protocolError();
     void lost();
     void finish();

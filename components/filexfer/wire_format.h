@@ -117,6 +117,8 @@ class FrameReader {
     // The next whole frame, or nothing when more bytes are needed or the stream failed.
     std::optional<Frame> next();
     bool failed() const { return !error_.empty(); }
+    // True once the hello (if one was expected) has been read and found good.
+    bool pastHello() const { return !helloPending_; }
     const std::string& error() const { return error_; }
     // Bytes held and not yet returned as frames.
     size_t buffered() const { return buffer_.size() - start_; }

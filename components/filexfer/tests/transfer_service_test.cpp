@@ -200,17 +200,31 @@ TEST(TransferService, HostileNameIsSavedInsideTheDownloadFolder) {
     EXPECT_EQ(f.everythingInFolder(), QStringList{"downloads"});
 }
 
-TEST(TransferService, OffersOverTheLimitOrTheFreeSpaceAreDeclinedOnBothSides) {
+TEST(TransferService, OffersOverALimitAreDeclinedOnBothSides) {
     struct Case {
         const char* name;
         uint64_t limit;
         std::vector<OfferedFile> files;
         Reason reason;
+        const char* noticeStart;
     };
+    const std::vector<OfferedFile> tooMany(kMaxFilesPerOffer + 1, {"f", 1});
     const Case cases[] = {
-        {"over the setting", 1 << 20, {{"a", 600'000}, {"b", 600'000}}, Reason::tooLarge},
-        {"sizes that wrap around", UINT64_MAX, {{"a", UINT64_MAX}, {"b", 2}}, Reason::noSpace},
-        {"more than the disk holds", UINT64_MAX, {{"a", uint64_t(1) << 60}}, Reason::noSpace},
+        {"over the setting", 1 << 20, {{"a", 600'000}, {"b", 600'000}}, Reason::tooLarge, "A "},
+        {"sizes that wrap around",
+         UINT64_MAX,
+         {{"a", UINT64_MAX}, {"b", 2}},
+         Reason::noSpace,
+         "A "},
+        {"more than the disk holds", UINT64_MAX, {{"a", uint64_t(1) << 60}}, Reason::noSpace, "A "},
+        {"too many files", UINT64_MAX, tooMany, Reason::badOffer, "127.0.0.2 "},
+        {"name too long",
+         UINT64_MAX,
+         {{std::string(kMaxOfferedNameBytes + 1, 'n'), 1}},
+         Reason::badOffer,
+         "127.0.0.2 "},
+        {"header over its limit", UINT64_MAX,
+         std::vector<OfferedFile>(10, {std::string(900, 'n'), 1}), Reason::badOffer, "127.0.0.2 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +236,7 @@ TEST(TransferService, OffersOverTheLimitOrTheFreeSpaceAreDeclinedOnBothSides) {
         EXPECT_TRUE(f.peer.closedByPeer());
         EXPECT_TRUE(f.b.observer.offers.empty());
         ASSERT_EQ(f.b.observer.notices.size(), 1u);
-        EXPECT_TRUE(f.b.observer.notices[0].startsWith("A "))
+        EXPECT_TRUE(f.b.observer.notices[0].startsWith(c.noticeStart))
             << f.b.observer.notices[0].toStdString();
     }
 }
