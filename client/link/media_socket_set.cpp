@@ -62,7 +62,10 @@ void MediaSocketSet::bind(const MediaPortRange& range,
     in_addr address{htonl(INADDR_ANY)};
     if (!range.localAddress.empty() &&
         ::inet_pton(AF_INET, range.localAddress.c_str(), &address) != 1) {
-        address.s_addr = htonl(INADDR_NONE);  // binds nothing: every port is reported
+        for (int j = 0; j < protocol::kMediaSocketCount; ++j) {
+            reportFailure(range.first == 0 ? 0 : range.first + j);
+        }
+        return;
     }
     if (range.first == 0) {
         for (size_t j = 0; j < sockets_.size(); ++j) {

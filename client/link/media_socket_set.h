@@ -35,7 +35,7 @@ class MediaSocketSet {
     MediaSocketSet& operator=(const MediaSocketSet&) = delete;
 
     // Binds the sockets (once); `reportFailure(port)` for every port that could not be bound
-    // (every port, when the local address is not a dotted IPv4 address).
+    // (each socket's, when the local address is not a dotted IPv4 address: nothing is bound).
     void bind(const MediaPortRange& range, const std::function<void(int port)>& reportFailure);
     bool bound(int socketIndex) const { return descriptor(socketIndex) >= 0; }
     // The socket's descriptor, -1 when it is not bound.

@@ -28,7 +28,7 @@ struct Fixture {
     explicit Fixture(EngineBindings bindings) : engines(sockets, std::move(bindings)) {
         ::setenv("JOV_AUDIO_INPUT", "null", 1);
         ::setenv("JOV_AUDIO_OUTPUT", "null", 1);
-        sockets.bind({0, 0}, [](int) { ADD_FAILURE() << "a media socket did not bind"; });
+        sockets.bind({0, 0, {}}, [](int) { ADD_FAILURE() << "a media socket did not bind"; });
         engines.setOnRefused([this](const std::string& why) { said.push_back(why); });
     }
     std::vector<std::string> takeSaid() { return std::exchange(said, {}); }

@@ -63,7 +63,7 @@ TEST(MediaSocketSet, PortsTakenByAnotherProgramAreReportedAndSkipped) {
     ASSERT_TRUE(a.fd >= 0 && b.fd >= 0 && c.fd >= 0);
     MediaSocketSet set;
     std::vector<int> failures;
-    set.bind({first, first + 900}, [&](int port) { failures.push_back(port); });
+    set.bind({first, first + 900, {}}, [&](int port) { failures.push_back(port); });
     EXPECT_EQ(failures, (std::vector<int>{first, first + 1, first + 2}));
     for (int j = 0; j < protocol::kMediaSocketCount; ++j) {
         EXPECT_EQ(set.port(j), first + 3 + j) << j;
@@ -74,7 +74,7 @@ TEST(MediaSocketSet, PortsTakenByAnotherProgramAreReportedAndSkipped) {
 TEST(MediaSocketSet, EachSocketAnnouncesItselfToTheServersUdpPort) {
     UdpSocket server;
     MediaSocketSet set;
-    set.bind({0, 0}, [](int) { ADD_FAILURE() << "no port should fail"; });
+    set.bind({0, 0, {}}, [](int) { ADD_FAILURE() << "no port should fail"; });
     std::set<uint16_t> ports;
     for (int j = 0; j < protocol::kMediaSocketCount; ++j) ports.insert(set.port(j).value_or(0));
     EXPECT_EQ(ports.size(), 16u);
@@ -96,6 +96,31 @@ TEST(MediaSocketSet, EachSocketAnnouncesItselfToTheServersUdpPort) {
         EXPECT_EQ(ntohs(from.sin_port), set.port(j));
     }
     EXPECT_FALSE(set.announce(16, "   10003"));
+}
+
+// A client given its own address binds every socket to it, so its announcements come from it;
+// an address that is no dotted IPv4 address binds nothing and reports every port.
+TEST(MediaSocketSet, SocketsBindToTheClientsOwnAddress) {
+    UdpSocket server;
+    MediaSocketSet set;
+    set.bind({0, 0, "127.0.0.7"}, [](int) { ADD_FAILURE() << "no port should fail"; });
+    ASSERT_TRUE(set.setServer("127.0.0.1", server.port()));
+    ASSERT_TRUE(set.announce(5, "   10003"));
+    pollfd ready{server.fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+    std::array<uint8_t, 64> datagram{};
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ASSERT_EQ(::recvfrom(server.fd, datagram.data(), datagram.size(), 0,
+                         reinterpret_cast<sockaddr*>(&from), &length),
+              20);
+    EXPECT_EQ(ntohl(from.sin_addr.s_addr), 0x7F000007u);
+
+    MediaSocketSet unusable;
+    std::vector<int> failures;
+    unusable.bind({21000, 21900, "localhost"}, [&](int port) { failures.push_back(port); });
+    EXPECT_FALSE(failures.empty());
+    EXPECT_FALSE(unusable.bound(0));
 }
 
 }  // namespace
