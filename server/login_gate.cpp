@@ -37,8 +37,7 @@ void LoginGate::forgetOld(SteadyTime now) {
     if (now - lastSweep_ < std::chrono::seconds(10)) return;
     lastSweep_ = now;
     std::erase_if(failures_, [&](const auto& entry) {
-        return now - entry.second.last >= limits_.forgetAfter &&
-               now >= entry.second.blockedUntil;
+        return now - entry.second.last >= limits_.forgetAfter && now >= entry.second.blockedUntil;
     });
 }
 

@@ -13,7 +13,8 @@ using Verdict = LoginGate::Verdict;
 TEST(LoginGate, AFullQueueRefusesAtOnceUntilAChecksEnds) {
     LoginGate gate(LoginGate::Limits{.maxWaitingChecks = 3});
     const SteadyTime now{};
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(gate.admit("10.0.0." + std::to_string(k), now), Verdict::Check);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(gate.admit("10.0.0." + std::to_string(k), now), Verdict::Check);
     EXPECT_EQ(gate.admit("10.0.0.9", now), Verdict::QueueFull);
     gate.finished("10.0.0.1", true, now);
     EXPECT_EQ(gate.admit("10.0.0.9", now), Verdict::Check);
