@@ -142,8 +142,10 @@ std::optional<size_t> maxPayload(uint8_t type) {
 
 // GCC 12 with the sanitizers takes the variant's other alternatives for uninitialized when one
 // is moved into the optional; the code is sound.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<Message> decode(const Frame& frame) {
     const std::span<const uint8_t> p(frame.payload);
     const auto limit = maxPayload(static_cast<uint8_t>(frame.type));
@@ -178,7 +180,9 @@ std::optional<Message> decode(const Frame& frame) {
     }
     return std::nullopt;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 void FrameReader::append(std::span<const uint8_t> bytes) {
     if (failed()) return;
