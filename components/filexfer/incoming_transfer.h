@@ -25,6 +25,7 @@ class IncomingTransfer : public QObject {
     IncomingTransfer(TransferService& service, TransferId id, QTcpSocket* socket);
     ~IncomingTransfer() override;
 
+    const QHostAddress& peer() const { return peer_; }
     void answer(bool accept);
     void cancel(FileIndex index);
 

@@ -3,6 +3,7 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 #include "incoming_transfer.h"
@@ -92,8 +93,13 @@ bool TransferService::isMemberAddress(const QHostAddress& address) const {
 
 void TransferService::acceptConnections() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (!isMemberAddress(socket->peerAddress())) {
-            // A stranger gets no prompt and no byte.
+        const QHostAddress peer = socket->peerAddress();
+        const auto fromPeer =
+            std::count_if(incoming_.begin(), incoming_.end(), [&](const auto& entry) {
+                return entry.second && sameAddress(entry.second->peer(), peer);
+            });
+        // A stranger gets no prompt and no byte; a member gets a few connections at a time.
+        if (!isMemberAddress(peer) || static_cast<size_t>(fromPeer) >= kMaxIncomingPerMember) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -21,6 +21,8 @@ class IncomingTransfer;
 class OutgoingTransfer;
 
 constexpr uint64_t kDefaultMaxReceiveBytes = uint64_t{4} << 30;
+// Connections from one member's address open at the same time; more are closed at once.
+constexpr size_t kMaxIncomingPerMember = 8;
 
 struct ServiceSettings {
     uint32_t ownId = 0;

@@ -143,6 +143,19 @@ TEST(TransferService, ConnectionsFromNonMembersAreRefusedWithoutAQuestion) {
     }
 }
 
+TEST(TransferService, AMemberGetsOnlyAFewConnectionsAtATime) {
+    Endpoint b(20, "127.0.0.3");
+    b.service.addMember({10, QHostAddress("127.0.0.2"), 7100, "A"});
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (size_t i = 0; i <= kMaxIncomingPerMember; ++i) {
+        peers.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(
+            peers.back()->connect("127.0.0.2", QHostAddress("127.0.0.3"), b.service.port()));
+    }
+    EXPECT_TRUE(peers.back()->closedByPeer());
+    EXPECT_FALSE(peers.front()->closedByPeer(200));
+}
+
 TEST(TransferService, UnreachableMemberIsSaidSo) {
     Endpoint a(10, "127.0.0.2");
     Member gone{20, QHostAddress("127.0.0.9"), 1, "B"};  // nobody listens on port 1
