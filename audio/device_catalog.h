@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/audio_device.h"
+
 namespace jov::wvaudio {
 
 using DeviceIdentity = std::array<uint8_t, 16>;
@@ -39,12 +41,7 @@ struct DeviceLists {
     std::vector<PlayDevice> play;
 };
 
-// A sound card as the audio device layer numbers it (n >= 1: the n-th card with channels in
-// that direction).
-struct SoundCard {
-    std::string name;
-    unsigned number = 0;
-};
+using audio::SoundCard;
 using SoundCardLister = std::function<std::vector<SoundCard>(bool input)>;
 
 // `inputSetting` / `outputSetting`: the variables' values (null when unset). An invalid
@@ -53,8 +50,5 @@ DeviceLists buildDeviceLists(const char* inputSetting, const char* outputSetting
                              const SoundCardLister& cards);
 
 DeviceIdentity deviceIdentity(std::string_view description);
-
-// The cards the system offers, usable for 8 kHz 16-bit mono.
-std::vector<SoundCard> listSoundCards(bool input);
 
 }  // namespace jov::wvaudio

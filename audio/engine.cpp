@@ -30,7 +30,7 @@ speech::OutputOpener outputOrDefault(speech::OutputOpener opener) {
 DeviceLists listDevices(const std::function<DeviceLists()>& devices) {
     if (devices) return devices();
     return buildDeviceLists(std::getenv(audio::kInputVariable), std::getenv(audio::kOutputVariable),
-                            listSoundCards);
+                            audio::listSoundCards);
 }
 
 bool inRange(short index, size_t count) {

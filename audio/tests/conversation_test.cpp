@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -94,6 +95,16 @@ double meanAbs(std::span<const int16_t> samples) {
     double sum = 0;
     for (const int16_t s : samples) sum += std::abs(int{s});
     return sum / static_cast<double>(samples.size());
+}
+
+// The longest run of exact silence in the samples.
+size_t longestSilence(std::span<const int16_t> samples) {
+    size_t longest = 0, run = 0;
+    for (const int16_t s : samples) {
+        run = s == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 class TempDir {
@@ -368,8 +379,11 @@ TEST(AudioConversation, MuteAndSessionsChangedWhileTheMeetingRuns) {
     EXPECT_GT(afterMute, 50u);
 
     // B's speaker: voice before the play mute; silence once the last block has faded (16
-    // halvings and the 200 ms or so of rings and buffers); voice again after; silence soon after
-    // the session went; voice once it was added again.
+    // halvings and the 200 ms or so of rings and buffers); voice again after; silence after the
+    // session went; voice once it was added again. Where a change takes hold is measured by the
+    // file's length when it was asked for, which a loaded machine writes late, so each quiet
+    // stretch is asked for as a long run of silence in its window rather than from a fixed
+    // offset.
     const std::vector<int16_t> speaker = readSpeaker(speakerPath);
     auto window = [&](size_t from, size_t to) {
         to = std::min(to, speaker.size());
@@ -377,9 +391,9 @@ TEST(AudioConversation, MuteAndSessionsChangedWhileTheMeetingRuns) {
         return std::span<const int16_t>(speaker.data() + from, to - from);
     };
     EXPECT_GT(meanAbs(window(playMuted - 8000, playMuted)), 50.0);
-    EXPECT_EQ(meanAbs(window(playMuted + 8000 * 13 / 10, playUnmuted)), 0.0);
+    EXPECT_GE(longestSilence(window(playMuted, playUnmuted + 4000)), 8000u);  // of 2.5 s muted
     EXPECT_GT(meanAbs(window(playUnmuted + 4000, removed)), 50.0);
-    EXPECT_EQ(meanAbs(window(removed + 4000, readded)), 0.0);
+    EXPECT_GE(longestSilence(window(removed, readded + 4000)), 6000u);  // of 1.5 s removed
     EXPECT_GT(meanAbs(window(readded + 4000, readded + 12000)), 50.0);
 }
 

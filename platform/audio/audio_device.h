@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace jov::audio {
 
@@ -61,6 +62,14 @@ constexpr const char* kOutputVariable = "JOV_AUDIO_OUTPUT";
 std::unique_ptr<AudioInput> openInput(unsigned device, InputCallback callback, std::string& error);
 std::unique_ptr<AudioOutput> openOutput(unsigned device, OutputCallback callback,
                                         std::string& error);
+
+// A sound card as this layer numbers it: n >= 1, the n-th card with channels in that direction.
+struct SoundCard {
+    std::string name;  // the host's name for it and the card's, "ALSA: HDA Intel PCH: ..."
+    unsigned number = 0;
+};
+// The sound cards that can run this layer's format in the direction asked (PortAudio's list).
+std::vector<SoundCard> listSoundCards(bool input);
 
 // The same with an explicit selection.
 std::unique_ptr<AudioInput> openInput(const DeviceSelection& selection, unsigned device,

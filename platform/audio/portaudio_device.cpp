@@ -186,4 +186,32 @@ std::unique_ptr<AudioOutput> openPortAudioOutput(unsigned device, OutputCallback
     return std::make_unique<PortAudioOutput>(std::move(session), stream, std::move(callback));
 }
 
+std::vector<SoundCard> listSoundCards(bool input) {
+    const PortAudioSession session;
+    if (!session.ok()) return {};
+    std::vector<SoundCard> cards;
+    unsigned seen = 0;  // the numbering of findDevice: the n-th card with channels this way
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (!info) continue;
+        const int channels = input ? info->maxInputChannels : info->maxOutputChannels;
+        if (channels <= 0) continue;
+        ++seen;
+        PaStreamParameters mono{};
+        mono.device = i;
+        mono.channelCount = 1;
+        mono.sampleFormat = paInt16;
+        mono.suggestedLatency = kSuggestedLatency;
+        if (Pa_IsFormatSupported(input ? &mono : nullptr, input ? nullptr : &mono, kSampleRate) !=
+            paFormatIsSupported) {
+            continue;
+        }
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        std::string name = info->name ? info->name : "?";
+        if (api && api->name) name = std::string(api->name) + ": " + name;
+        cards.push_back({std::move(name), seen});
+    }
+    return cards;
+}
+
 }  // namespace jov::audio
