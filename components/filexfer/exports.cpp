@@ -50,8 +50,9 @@ QHostAddress localAddress() {
     return address;
 }
 
+// A member's name for the screen; the client's fixed-width name fields come padded with spaces.
 QString fromGbk(const char* text) {
-    return text ? QString::fromStdString(jov::text::gbkToUtf8(text)) : QString();
+    return text ? QString::fromStdString(jov::text::gbkToUtf8(text)).trimmed() : QString();
 }
 
 class Component : public QObject {

@@ -1,6 +1,7 @@
 // A receiving end in its own process for the two-process test: a service that accepts every
 // offer of one member into a given folder and prints one line per event on standard output.
-//   filexfer_receiver ADDRESS FOLDER SENDER_ID SENDER_ADDRESS [MAX_FILE_BYTES]
+//   filexfer_receiver ADDRESS[:PORT] FOLDER SENDER_ID SENDER_ADDRESS [MAX_FILE_BYTES]
+// Without a port it listens on one the system picks (and prints it).
 // MAX_FILE_BYTES caps the size of any file this process writes (as a full disk would).
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -54,7 +55,8 @@ class PrintingObserver : public TransferObserver {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s ADDRESS FOLDER SENDER_ID SENDER_ADDRESS [MAX_FILE_BYTES]\n",
+        std::fprintf(stderr,
+                     "usage: %s ADDRESS[:PORT] FOLDER SENDER_ID SENDER_ADDRESS [MAX_FILE_BYTES]\n",
                      argv[0]);
         return 2;
     }
@@ -63,14 +65,16 @@ int main(int argc, char** argv) {
         const rlimit cap{std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[5], nullptr, 10)};
         setrlimit(RLIMIT_FSIZE, &cap);
     }
+    const QStringList where = QString::fromLocal8Bit(argv[1]).split(u':');
+    const quint16 port = where.size() > 1 ? where[1].toUShort() : 0;
     PrintingObserver observer;
-    TransferService service({2, QHostAddress(QString::fromLocal8Bit(argv[1])),
-                             QString::fromLocal8Bit(argv[2]), kDefaultMaxReceiveBytes},
-                            observer);
+    TransferService service(
+        {2, QHostAddress(where[0]), QString::fromLocal8Bit(argv[2]), kDefaultMaxReceiveBytes},
+        observer);
     observer.service = &service;
     service.addMember({static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)),
                        QHostAddress(QString::fromLocal8Bit(argv[4])), 7100, "sender"});
-    if (!service.listen(0)) {
+    if (!service.listen(port)) {
         std::fprintf(stderr, "cannot listen on %s\n", argv[1]);
         return 1;
     }
