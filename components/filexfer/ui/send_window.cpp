@@ -1,6 +1,7 @@
 // The file-sending window.
 #include "ui/send_window.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -136,7 +137,8 @@ QStringList SendWindow::files() const {
 }
 
 void SendWindow::chooseFiles() {
-    addFiles(QFileDialog::getOpenFileNames(this, QStringLiteral("选择要发送的文件")));
+    addFiles(
+        QFileDialog::getOpenFileNames(this, QStringLiteral("选择要发送的文件"), QDir::homePath()));
 }
 
 void SendWindow::removeChosen() {

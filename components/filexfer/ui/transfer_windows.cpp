@@ -1,6 +1,8 @@
 // Routing between the service and the windows.
 #include "ui/transfer_windows.h"
 
+#include <QApplication>
+
 namespace jov::filexfer {
 
 TransferWindows::TransferWindows(QString downloadFolder, uint64_t maxReceiveBytes, QObject* parent)
@@ -23,6 +25,16 @@ void TransferWindows::attach(TransferService& service) {
 }
 
 void TransferWindows::raise(QWidget& window) {
+    // A window shown for the first time opens over the window the user works in (the
+    // conference window), not wherever the window manager puts new windows.
+    if (!window.isVisible() && !window.testAttribute(Qt::WA_Moved)) {
+        if (const QWidget* active = QApplication::activeWindow(); active && active != &window) {
+            window.adjustSize();
+            QRect place = window.frameGeometry();
+            place.moveCenter(active->frameGeometry().center());
+            window.move(place.topLeft());
+        }
+    }
     window.show();
     window.raise();
     window.activateWindow();
