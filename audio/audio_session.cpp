@@ -1,15 +1,14 @@
-// A session's receive thread: poll() with the 42 ms wait, recvfrom(), then the pure rules.
+// A session's receive thread: a bounded wait (waitForDatagram), recvfrom(), then the pure rules.
 #include "audio/audio_session.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include "platform/log/log.h"
+#include "speech/datagram_wait.h"
 #include "speech/speech_endpoint.h"
 
 namespace jov::wvaudio {
@@ -84,29 +83,12 @@ void AudioSession::send(std::span<const uint8_t> datagram) const {
 void AudioSession::receiveLoop() {
     std::vector<uint8_t> buffer(kReceiveBufferBytes);
     for (;;) {
-        pollfd watch{socket_, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, kReceiveWaitMs);
-        if (stop_) return;
-        if (ready == 0) {
+        const auto wait = speech::waitForDatagram(socket_, kReceiveWaitMs, stop_);
+        if (wait == speech::DatagramWait::Stopped) return;
+        if (wait == speech::DatagramWait::TimedOut) {
             tick();
             continue;
         }
-        if (ready < 0 || (watch.revents & POLLNVAL)) {
-            // A socket the host closed under us would wake poll() at once for ever: wait out
-            // the tick instead of spinning.
-            if (ready < 0 && errno == EINTR) continue;
-            ::poll(nullptr, 0, kReceiveWaitMs);
-            if (stop_) return;
-            tick();
-            continue;
-        }
-        if (watch.revents & POLLERR) {
-            // Taking the pending error off the socket lets the next poll() wait again.
-            int pending = 0;
-            socklen_t size = sizeof pending;
-            ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &pending, &size);
-        }
-        if (!(watch.revents & POLLIN)) continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         // MSG_TRUNC: the whole datagram leaves the socket and its real length is returned, also

@@ -1,14 +1,14 @@
-// The receive thread of one member: poll() with the 42 ms wait, recvfrom(), then the pure rules.
+// The receive thread of one member: a bounded wait (waitForDatagram), recvfrom(), then the pure
+// rules.
 #include "speech/speech_endpoint.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "speech/datagram.h"
+#include "speech/datagram_wait.h"
 
 namespace jov::speech {
 namespace {
@@ -89,19 +89,9 @@ void SpeechEndpoint::send(std::span<const uint8_t> datagram) const {
 void SpeechEndpoint::receiveLoop() {
     std::vector<uint8_t> buffer(kReceiveBufferBytes);
     for (;;) {
-        pollfd watch{socket_, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, kReceiveWaitMs);
-        if (stop_) return;
-        if (ready == 0) {
-            tick();
-            continue;
-        }
-        if (ready < 0 || (watch.revents & POLLNVAL)) {
-            // A socket the host closed under us would wake poll() at once for ever: wait out
-            // the tick instead of spinning.
-            if (ready < 0 && errno == EINTR) continue;
-            ::poll(nullptr, 0, kReceiveWaitMs);
-            if (stop_) return;
+        const DatagramWait wait = waitForDatagram(socket_, kReceiveWaitMs, stop_);
+        if (wait == DatagramWait::Stopped) return;
+        if (wait == DatagramWait::TimedOut) {
             tick();
             continue;
         }
