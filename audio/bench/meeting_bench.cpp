@@ -10,6 +10,9 @@
 // the device's start plus (k + 1) periods), the speaker's from the growth of its file (tick k
 // cannot write before start plus k periods). The least of these bounds is each device's start.
 // CPU: the receiving process's CPU clock (all its threads) over a window in which all talk.
+//
+// JOV_BENCH_KEEP=1 keeps the WAV files in the temporary directory; JOV_BENCH_VERBOSE=1 prints
+// the onsets on the microphone's time line.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -21,8 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,11 +47,11 @@ using Clock = std::chrono::steady_clock;
 using process::ChildProcess;
 using speech::testing::LoopbackSocket;
 
-constexpr double kSeconds = 5;             // of the marked sender's microphone file
-constexpr double kBurstInterval = 0.41;    // not a multiple of 40 ms: bursts fall anywhere
-constexpr size_t kBurstSamples = 160;      // 20 ms of 1 kHz
+constexpr double kSeconds = 6;           // of the marked sender's microphone file
+constexpr double kBurstInterval = 0.57;  // longer than the delay; not a multiple of 40 ms
+constexpr size_t kBurstSamples = 160;    // 20 ms of 1 kHz
 constexpr double kSamplesPerMs = audio::kSampleRate / 1000.0;
-constexpr auto kPeriod = 40ms;             // one device buffer
+constexpr auto kPeriod = 40ms;  // one device buffer
 constexpr size_t kQueuedAtOpen = audio::kBufferSamples * audio::kBuffersInFlight;
 constexpr uint32_t kReceiverId = 50000, kMarkedId = 50001, kObserverId = 59999;
 
@@ -84,8 +87,8 @@ std::vector<int16_t> burstTrain(double seconds) {
         const auto at = static_cast<size_t>(t * audio::kSampleRate);
         for (size_t i = 0; i < kBurstSamples; ++i) {
             const double window = std::sin(M_PI * static_cast<double>(i) / kBurstSamples);
-            samples[at + i] = static_cast<int16_t>(16000 * window *
-                                                   std::sin(2 * M_PI * 1000 * i / 8000.0));
+            samples[at + i] =
+                static_cast<int16_t>(16000 * window * std::sin(2 * M_PI * 1000 * i / 8000.0));
         }
     }
     return samples;
@@ -111,7 +114,8 @@ double cpuMilliseconds(pid_t pid) {
 
 class TempDir {
   public:
-    TempDir() : path_(fs::temp_directory_path() / ("jov_audio_bench_" + std::to_string(::getpid()))) {
+    TempDir()
+        : path_(fs::temp_directory_path() / ("jov_audio_bench_" + std::to_string(::getpid()))) {
         fs::create_directories(path_);
     }
     ~TempDir() {
@@ -123,11 +127,10 @@ class TempDir {
     fs::path path_;
 };
 
-// One audio_peer, driven line by line; stopped in order when it goes.
+// A bench party (audio_peer or meeting_receiver), driven line by line; stopped when it goes.
 class Party {
   public:
-    Party(uint32_t id, const LoopbackSocket& socket, std::vector<std::string> environment)
-        : process_(options(id, socket, std::move(environment))) {
+    explicit Party(process::ChildOptions options) : process_(withPipes(std::move(options))) {
         ready_ = process_.readLineStartingWith("ready", 30s).has_value();
         readyAt_ = Clock::now();
     }
@@ -147,13 +150,7 @@ class Party {
     }
 
   private:
-    static process::ChildOptions options(uint32_t id, const LoopbackSocket& socket,
-                                         std::vector<std::string> environment) {
-        process::ChildOptions o;
-        o.arguments = {speech::testing::programPath("audio_peer"), "--id", std::to_string(id),
-                       "--socket", std::to_string(socket.fd())};
-        o.environment = std::move(environment);
-        o.inheritedDescriptors = {socket.fd()};
+    static process::ChildOptions withPipes(process::ChildOptions o) {
         o.input = process::Input::pipe;
         o.error = process::Output::capture();
         return o;
@@ -163,6 +160,16 @@ class Party {
     bool ready_ = false;
     Clock::time_point readyAt_;
 };
+
+process::ChildOptions senderOptions(uint32_t id, const LoopbackSocket& socket,
+                                    const std::string& microphone) {
+    process::ChildOptions o;
+    o.arguments = {speech::testing::programPath("audio_peer"), "--id", std::to_string(id),
+                   "--socket", std::to_string(socket.fd())};
+    o.environment = {"JOV_AUDIO_INPUT=wav:" + microphone, "JOV_AUDIO_OUTPUT=null"};
+    o.inheritedDescriptors = {socket.fd()};
+    return o;
+}
 
 // Runs `watch` every millisecond on its own thread until it goes; `watch` keeps a least bound.
 class Watcher {
@@ -207,13 +214,25 @@ MeetingFigures meeting(int senders) {
                             softSpeech(kSeconds, static_cast<size_t>(i) * 2900), error);
     }
 
-    LoopbackSocket receiverSocket, observer;
-    std::vector<std::unique_ptr<LoopbackSocket>> senderSockets;
-    for (int i = 0; i < senders; ++i) senderSockets.push_back(std::make_unique<LoopbackSocket>());
-    const auto senderId = [](int i) { return std::to_string(kMarkedId + static_cast<uint32_t>(i)); };
+    // One socket per session at the receiver, as a client has one per member.
+    LoopbackSocket observer;
+    std::vector<std::unique_ptr<LoopbackSocket>> senderSockets, receiverSockets;
+    process::ChildOptions receiverOptions;
+    receiverOptions.arguments = {speech::testing::programPath("meeting_receiver"), "--id",
+                                 std::to_string(kReceiverId)};
+    receiverOptions.environment = {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath};
+    for (int i = 0; i < senders; ++i) {
+        senderSockets.push_back(std::make_unique<LoopbackSocket>());
+        receiverSockets.push_back(std::make_unique<LoopbackSocket>());
+        receiverOptions.arguments.insert(
+            receiverOptions.arguments.end(),
+            {"--session", std::to_string(kMarkedId + static_cast<uint32_t>(i)),
+             std::to_string(senderSockets.back()->port()),
+             std::to_string(receiverSockets.back()->fd())});
+        receiverOptions.inheritedDescriptors.push_back(receiverSockets.back()->fd());
+    }
 
-    Party receiver(kReceiverId, receiverSocket,
-                   {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath});
+    Party receiver(std::move(receiverOptions));
     if (!receiver.ready()) {
         figures.error = "the receiver did not start";
         return figures;
@@ -227,35 +246,27 @@ MeetingFigures meeting(int senders) {
         if (::stat(speakerPath.c_str(), &info) == 0 && info.st_size > 44) {
             const auto written = static_cast<size_t>(info.st_size - 44) / 2;
             if (written >= kQueuedAtOpen + audio::kBufferSamples) {
-                const auto ticks = static_cast<int>((written - kQueuedAtOpen) / audio::kBufferSamples);
+                const auto ticks =
+                    static_cast<int>((written - kQueuedAtOpen) / audio::kBufferSamples);
                 std::lock_guard lock(boundsMutex);
                 speakerStart = std::min(speakerStart, now - ticks * kPeriod);
             }
         }
         std::this_thread::sleep_for(1ms);
     });
-    for (int i = 0; i < senders; ++i) {
-        if (!receiver.command(
-                "add " + senderId(i) + " " + std::to_string(senderSockets[size_t(i)]->port()),
-                "add 1")) {
-            figures.error = "the receiver refused a session";
-            return figures;
-        }
-    }
-    const auto startSending = [&](Party& party) {
+    const auto startSending = [&](Party& party, int i) {
         return party.ready() &&
                party.command("add " + std::to_string(kReceiverId) + " " +
-                                 std::to_string(receiverSocket.port()),
+                                 std::to_string(receiverSockets[size_t(i)]->port()),
                              "add 1") &&
                party.command("silence 0", "silence");
     };
     std::vector<std::unique_ptr<Party>> talkers;
     for (int i = 1; i < senders; ++i) {
         talkers.push_back(std::make_unique<Party>(
-            kMarkedId + i, *senderSockets[size_t(i)],
-            std::vector<std::string>{"JOV_AUDIO_INPUT=wav:" + talkerPaths[size_t(i - 1)],
-                                     "JOV_AUDIO_OUTPUT=null"}));
-        if (!startSending(*talkers.back())) {
+            senderOptions(kMarkedId + static_cast<uint32_t>(i), *senderSockets[size_t(i)],
+                          talkerPaths[size_t(i - 1)])));
+        if (!startSending(*talkers.back(), i)) {
             figures.error = "a talker did not start";
             return figures;
         }
@@ -274,11 +285,10 @@ MeetingFigures meeting(int senders) {
             arrivals.push_back({at, getBe16(*datagram, 2)});
         }
     });
-    Party marked(kMarkedId, *senderSockets[0],
-                 {"JOV_AUDIO_INPUT=wav:" + markedPath, "JOV_AUDIO_OUTPUT=null"});
-    if (!startSending(marked) ||
-        !marked.command("add " + std::to_string(kObserverId) + " " + std::to_string(observer.port()),
-                        "add 1")) {
+    Party marked(senderOptions(kMarkedId, *senderSockets[0], markedPath));
+    if (!startSending(marked, 0) || !marked.command("add " + std::to_string(kObserverId) + " " +
+                                                        std::to_string(observer.port()),
+                                                    "add 1")) {
         figures.error = "the marked sender did not start";
         return figures;
     }
@@ -309,7 +319,8 @@ MeetingFigures meeting(int senders) {
     const long firstBlock = std::max(0L, std::lround(firstBlocks));
     auto microphoneStart = Clock::time_point::max();
     for (const Arrival& a : arrivals) {
-        const long block = firstBlock + static_cast<uint16_t>(a.sequence - arrivals.front().sequence);
+        const long block =
+            firstBlock + static_cast<uint16_t>(a.sequence - arrivals.front().sequence);
         microphoneStart = std::min(microphoneStart, a.at - (block + 1) * kPeriod);
     }
 
@@ -389,8 +400,8 @@ void SpeechEngineMeeting(benchmark::State& state) {
     std::optional<std::string> latencyLine, cpuLine;
     for (auto _ : state) {
         if (members == 1) {
-            latencyLine = speechBench({"latency", "--seconds", std::to_string(kSeconds)},
-                                      "mouth-to-ear");
+            latencyLine =
+                speechBench({"latency", "--seconds", std::to_string(kSeconds)}, "mouth-to-ear");
         }
         cpuLine = speechBench({"cpu", "--members", std::to_string(members), "--seconds",
                                std::to_string(kSeconds - 0.5)},
