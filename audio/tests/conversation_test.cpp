@@ -380,10 +380,12 @@ TEST(AudioConversation, MuteAndSessionsChangedWhileTheMeetingRuns) {
 
     // B's speaker: voice before the play mute; silence once the last block has faded (16
     // halvings and the 200 ms or so of rings and buffers); voice again after; silence after the
-    // session went; voice once it was added again. Where a change takes hold is measured by the
-    // file's length when it was asked for, which a loaded machine writes late, so each quiet
-    // stretch is asked for as a long run of silence in its window rather than from a fixed
-    // offset.
+    // session went; voice once it was added again. Where a change takes hold is known only by
+    // the file's length when it was asked for, and on a loaded machine what was queued before
+    // still plays for a while after it (up to a second under CI's load). So each phase is
+    // looked for in a window that reaches a second and a half past its end, and a quiet phase
+    // as a long run of exact silence rather than from a fixed offset.
+    constexpr size_t kLate = 12000;
     const std::vector<int16_t> speaker = readSpeaker(speakerPath);
     auto window = [&](size_t from, size_t to) {
         to = std::min(to, speaker.size());
@@ -391,10 +393,10 @@ TEST(AudioConversation, MuteAndSessionsChangedWhileTheMeetingRuns) {
         return std::span<const int16_t>(speaker.data() + from, to - from);
     };
     EXPECT_GT(meanAbs(window(playMuted - 8000, playMuted)), 50.0);
-    EXPECT_GE(longestSilence(window(playMuted, playUnmuted + 4000)), 8000u);  // of 2.5 s muted
-    EXPECT_GT(meanAbs(window(playUnmuted + 4000, removed)), 50.0);
-    EXPECT_GE(longestSilence(window(removed, readded + 4000)), 6000u);  // of 1.5 s removed
-    EXPECT_GT(meanAbs(window(readded + 4000, readded + 12000)), 50.0);
+    EXPECT_GE(longestSilence(window(playMuted, playUnmuted + kLate)), 8000u);  // of 2.5 s muted
+    EXPECT_GT(meanAbs(window(playUnmuted + 4000, removed + kLate)), 50.0);
+    EXPECT_GE(longestSilence(window(removed, readded + kLate)), 6000u);  // of 1.5 s removed
+    EXPECT_GT(meanAbs(window(readded + 4000, readded + 4000 + kLate)), 50.0);
 }
 
 }  // namespace
