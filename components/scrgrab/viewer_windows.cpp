@@ -75,15 +75,22 @@ void ViewerWindows::showPicture(uint32_t sharerId, const QString& sharerName,
         });
         window->setAttribute(Qt::WA_DeleteOnClose);
         windows_[sharerId] = window;
-        // A first size that shows the picture whole on this screen.
+        // A first size that shows the picture whole on this screen, in the screen's middle
+        // (where a window manager would put it, it may reach past the screen's edge).
         QSize size = picture.size();
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen) {
             const QSize room = screen->availableGeometry().size() * 8 / 10;
             const Rect fit =
                 fitInside({size.width(), size.height()}, {room.width(), room.height()});
             if (fit.width < size.width()) size = QSize(fit.width, fit.height);
         }
         window->resize(size);
+        if (screen) {
+            QRect place(QPoint(), size);
+            place.moveCenter(screen->availableGeometry().center());
+            window->move(place.topLeft());
+        }
         window->show();
     }
     window->setPicture(picture);
