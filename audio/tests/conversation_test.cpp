@@ -393,7 +393,9 @@ TEST(AudioConversation, MuteAndSessionsChangedWhileTheMeetingRuns) {
         return std::span<const int16_t>(speaker.data() + from, to - from);
     };
     EXPECT_GT(meanAbs(window(playMuted - 8000, playMuted)), 50.0);
-    EXPECT_GE(longestSilence(window(playMuted, playUnmuted + kLate)), 8000u);  // of 2.5 s muted
+    // Of the 2.5 s muted: what was queued (at most a second, the play queue's bound, when a
+    // loaded machine let it fill), the fade and the buffers play first.
+    EXPECT_GE(longestSilence(window(playMuted, playUnmuted + kLate)), 4000u);
     EXPECT_GT(meanAbs(window(playUnmuted + 4000, removed + kLate)), 50.0);
     EXPECT_GE(longestSilence(window(removed, readded + kLate)), 6000u);  // of 1.5 s removed
     EXPECT_GT(meanAbs(window(readded + 4000, readded + 4000 + kLate)), 50.0);
