@@ -2,17 +2,44 @@
 #include "frame_reassembler.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace jov::video {
+
+namespace {
+
+// How far `later` lies after `earlier` on a clock that wraps: negative when it lies before.
+int64_t serialDistance(uint32_t earlier, uint32_t later) {
+    return static_cast<int32_t>(later - earlier);
+}
+
+}  // namespace
+
+bool FrameReassembler::takesTimestamp(uint32_t timestamp) {
+    const int64_t ahead = serialDistance(highestTimestamp_, timestamp);
+    if (!anyTaken_ || ahead >= 0) {
+        farBehindInARow_ = 0;
+        return true;
+    }
+    if (-ahead <= kFarBehindMs) return false;  // overtaken by a later fragment
+    const bool sameLine =
+        farBehindInARow_ > 0 && std::abs(serialDistance(lastFarBehind_, timestamp)) <= kFarBehindMs;
+    farBehindInARow_ = sameLine ? farBehindInARow_ + 1 : 1;
+    lastFarBehind_ = timestamp;
+    if (farBehindInARow_ < kFollowAfter) return false;
+    farBehindInARow_ = 0;
+    return true;
+}
 
 std::optional<std::span<const uint8_t>> FrameReassembler::accept(const MediaFragment& fragment) {
     const auto& header = fragment.header;
     if (header.fragmentIndex >= kMaxFragments || header.fragmentCount == 0 ||
         header.fragmentCount > kMaxFragments || fragment.data.size() > kFragmentBytes ||
-        header.timestamp < highestTimestamp_) {
+        !takesTimestamp(header.timestamp)) {
         return std::nullopt;
     }
     highestTimestamp_ = header.timestamp;
+    anyTaken_ = true;
     if (header.frameNumber != assembling_) {
         lengths_.fill(0);
         assembling_ = header.frameNumber;

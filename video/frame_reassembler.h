@@ -15,6 +15,12 @@ namespace jov::video {
 // 25 slots of 1000 bytes. A fragment of another frame number abandons the frame being
 // assembled; a fragment older (by timestamp) than one already taken is dropped. The slots are
 // not emptied when a frame completes, so a repeated fragment completes it again.
+//
+// Timestamps are compared as serial numbers, so the sender's millisecond clock may wrap. A
+// fragment far behind the highest timestamp taken (more than kFarBehindMs) is dropped too, but
+// once kFollowAfter such fragments in a row agree on a time line of their own, that line is
+// followed: one datagram with a forged timestamp far ahead can stop a member's pictures for a
+// few fragments only, and a sender whose clock restarted is followed.
 class FrameReassembler {
   public:
     // Takes one fragment; gives the whole record when this fragment completed it. The span
@@ -27,8 +33,17 @@ class FrameReassembler {
   private:
     std::array<std::array<uint8_t, kFragmentBytes>, kMaxFragments> slots_{};
     std::array<uint16_t, kMaxFragments> lengths_{};
+    // Whether a fragment of this time line is to be taken (and the line moved to it).
+    bool takesTimestamp(uint32_t timestamp);
+
+    static constexpr int64_t kFarBehindMs = 10000;
+    static constexpr int kFollowAfter = 3;
+
     uint16_t assembling_ = 0;
     uint32_t highestTimestamp_ = 0;
+    bool anyTaken_ = false;
+    int farBehindInARow_ = 0;
+    uint32_t lastFarBehind_ = 0;
     std::array<uint8_t, kMaxRecordBytes> record_{};
 };
 

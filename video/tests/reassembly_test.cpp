@@ -95,6 +95,50 @@ TEST(FrameReassembler, DropsBadFragmentsAndAbandonsFramesOvertaken) {
     }
 }
 
+// The sender's millisecond clock wraps, and anyone can send a datagram with a member's ID: a
+// single forged timestamp must not stop his pictures for good, and a restarted clock is
+// followed.
+TEST(FrameReassembler, TimestampsWrapAndOneForgedTimestampDoesNotStopTheStream) {
+    struct Case {
+        const char* name;
+        uint32_t first;       // the stream's timestamp before
+        uint32_t forged;      // a lone fragment of another frame with this timestamp, or 0
+        uint32_t after;       // the stream's timestamps from then on, 40 ms apart
+        int framesLostAfter;  // frames of the stream after it that do not complete
+    };
+    const Case cases[] = {
+        {"the clock wraps", 0xFFFFFF00u, 0, 0x00000010u, 0},
+        {"forged just below the wrap", 1000, 0xFFFFFFF0u, 1040, 0},
+        {"forged far ahead", 1000, 1000 + 0x40000000u, 1040, 1},
+        {"forged at the far end of the range", 1000, 1000 + 0x7FFFFFFFu, 1040, 1},
+        {"the sender's clock restarted", 500000, 0, 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameReassembler r;
+        uint16_t frame = 1;
+        ASSERT_EQ(feed(r, datagramsOf(frame++, c.first, 900, 0x11)[0]), Bytes(900, 0x11));
+        if (c.forged != 0) {
+            EXPECT_FALSE(feed(r, datagramsOf(777, c.forged, 3000, 0x66)[0]));
+        }
+        // Three-fragment frames: a lost frame costs the stream at most its fragments.
+        int lost = 0;
+        for (int k = 0; k < 6; ++k) {
+            const auto frameData =
+                datagramsOf(frame, c.after + static_cast<uint32_t>(k) * 40, 2500, uint8_t(frame));
+            std::optional<Bytes> record;
+            for (const Bytes& d : frameData) record = feed(r, d);
+            if (!record) {
+                ++lost;
+            } else {
+                EXPECT_EQ(*record, Bytes(2500, uint8_t(frame)));
+            }
+            ++frame;
+        }
+        EXPECT_EQ(lost, c.framesLostAfter);
+    }
+}
+
 TEST(LossCounter, CountsGapsBetweenCompletedFrames) {
     struct Case {
         const char* name;
