@@ -193,7 +193,8 @@ TEST(AudioConversation, SpeechArrivesAsTheCodecAloneWouldDecodeItWhateverElseCom
     EXPECT_EQ(b.stop(), 0);
 
     // On the wire: 52-byte RTP datagrams, version 2, payload type 18, one SSRC, consecutive
-    // sequence numbers, timestamps rising by the blocks' 40 ms or more across the pause.
+    // sequence numbers, timestamps (the capture times) never falling and rising by the blocks'
+    // 40 ms on average: a loaded machine may hand over two blocks closer together.
     const auto wire = observer.drain(300ms);
     ASSERT_GT(wire.size(), 150u);
     for (size_t i = 0; i < wire.size(); ++i) {
@@ -203,9 +204,10 @@ TEST(AudioConversation, SpeechArrivesAsTheCodecAloneWouldDecodeItWhateverElseCom
         EXPECT_EQ(getBe32(wire[i], 8), kIdA);
         if (i > 0) {
             EXPECT_EQ(getBe16(wire[i], 2), static_cast<uint16_t>(getBe16(wire[i - 1], 2) + 1));
-            EXPECT_GE(getBe32(wire[i], 4) - getBe32(wire[i - 1], 4), 20u);
+            EXPECT_LT(getBe32(wire[i], 4) - getBe32(wire[i - 1], 4), 0x80000000u);
         }
     }
+    EXPECT_GE((getBe32(wire.back(), 4) - getBe32(wire.front(), 4)) / (wire.size() - 1), 36u);
     EXPECT_GT(flowAtB, wire.size() * kAudioDatagramSize) << "the garbage is counted too";
 
     // The codec alone over the blocks B plays: those the detector lets through after the leading
