@@ -9,23 +9,17 @@
 
 #include "platform/log/log.h"
 #include "speech/datagram_wait.h"
+#include "speech/packed_destination.h"
 #include "speech/speech_endpoint.h"
 
 namespace jov::wvaudio {
-namespace {
-
-uint64_t packDestination(uint32_t addressNetworkOrder, uint16_t portNetworkOrder) {
-    return (uint64_t{addressNetworkOrder} << 16) | portNetworkOrder;
-}
-
-}  // namespace
-
 AudioSession::AudioSession(const SessionAddress& address, speech::CodecSlotTable& codecs,
                            SessionContext context)
     : key_(address.key),
       socket_(address.socket),
       context_(context),
-      destination_(packDestination(address.addressNetworkOrder, htons(address.portHostOrder))),
+      destination_(
+          speech::packDestination(address.addressNetworkOrder, htons(address.portHostOrder))),
       decoder_(std::make_unique<speech::CodecBinding>(codecs)) {
     playQueue_.open();
     // The same options as the speech engine's members: both buffers 0, then 2080 bytes, type
@@ -66,12 +60,7 @@ int AudioSession::decoderSlot() const {
 }
 
 sockaddr_in AudioSession::destination() const {
-    const uint64_t packed = destination_.load();
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = static_cast<uint32_t>(packed >> 16);
-    to.sin_port = static_cast<uint16_t>(packed);
-    return to;
+    return speech::unpackDestination(destination_.load());
 }
 
 void AudioSession::send(std::span<const uint8_t> datagram) const {
@@ -111,7 +100,7 @@ void AudioSession::onReceived(std::span<const uint8_t> bytes, size_t length,
     if (!packet || packet->ssrc != key_) return;
     if (auto play = reorder_.arrive(std::move(*packet))) decodeAndQueue(*play);
     // The member's own datagram tells where the member is now; sending follows it.
-    destination_ = packDestination(from.sin_addr.s_addr, from.sin_port);
+    destination_ = speech::packDestination(from.sin_addr.s_addr, from.sin_port);
 }
 
 void AudioSession::tick() {

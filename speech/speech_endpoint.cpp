@@ -9,16 +9,9 @@
 
 #include "speech/datagram.h"
 #include "speech/datagram_wait.h"
+#include "speech/packed_destination.h"
 
 namespace jov::speech {
-namespace {
-
-uint64_t packDestination(uint32_t addressNetworkOrder, uint16_t portNetworkOrder) {
-    return (uint64_t{addressNetworkOrder} << 16) | portNetworkOrder;
-}
-
-}  // namespace
-
 SpeechEndpoint::SpeechEndpoint(const EndpointAddress& address, SpeechPlayback& playback)
     : key_(address.key),
       socket_(address.socket),
@@ -72,12 +65,7 @@ int SpeechEndpoint::decoderSlot() const {
 }
 
 sockaddr_in SpeechEndpoint::destination() const {
-    const uint64_t packed = destination_.load();
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = static_cast<uint32_t>(packed >> 16);
-    to.sin_port = static_cast<uint16_t>(packed);
-    return to;
+    return unpackDestination(destination_.load());
 }
 
 void SpeechEndpoint::send(std::span<const uint8_t> datagram) const {
