@@ -11,10 +11,12 @@
 
 namespace jov::codec {
 
-Decoder::Decoder()
-    : postProcessing_({tables::kB100[0], tables::kB100[1], tables::kB100[2], tables::kA100[1],
+Decoder::Decoder(const Kernels& k)
+    : k_(k),
+      postProcessing_({tables::kB100[0], tables::kB100[1], tables::kB100[2], tables::kA100[1],
                        tables::kA100[2]}),
-      previousLsp_(tables::kLspOldInit) {
+      previousLsp_(tables::kLspOldInit),
+      postFilter_(k) {
     reset();
 }
 
@@ -95,7 +97,7 @@ void Decoder::decodeSubframe(int subframe, const FrameParameters& parameters, bo
     subframeDelays_[subframe] = delay.integer;
 
     double* excitation = excitation_.data() + kExcitationHistory + n0;
-    adaptiveVector(excitation, delay);
+    adaptiveVector(excitation, delay, k_);
 
     std::array<double, kSubframeSize> code;
     if (erased) {

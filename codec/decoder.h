@@ -18,7 +18,8 @@ namespace jov::codec {
 class Decoder {
   public:
     // The state of a freshly loaded codec.
-    Decoder();
+    // `k`: the version of the hot loops to run (tests compare them).
+    explicit Decoder(const Kernels& k = kernels());
     // Re-initialisation: resets everything except the previous LSP vector, the gain predictor's
     // memory, the noise generator's seed and the post-filter's tilt memory and gain.
     void reset();
@@ -45,6 +46,7 @@ class Decoder {
                         bool parityFailed, const LpCoefficients& a);
     int nextRandom();
 
+    const Kernels& k_;
     HighPassFilter postProcessing_;
     std::array<double, kExcitationHistory + kFrameSize> excitation_;
     std::array<double, kLpOrder + kFrameSize> speech_;  // 10 past values, then the frame

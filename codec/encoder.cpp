@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "codec/codec_tables.h"
-#include "codec/dot_product.h"
 #include "codec/fixed_codebook.h"
 #include "codec/lp_analysis.h"
 #include "codec/pitch.h"
 
 namespace jov::codec {
 
-Encoder::Encoder()
-    : preProcessing_({tables::kB140[0], tables::kB140[1], tables::kB140[2], tables::kA140[1],
+Encoder::Encoder(const Kernels& k)
+    : k_(k),
+      preProcessing_({tables::kB140[0], tables::kB140[1], tables::kB140[2], tables::kA140[1],
                       tables::kA140[2]}),
       previousLsp_(tables::kLspOldInit) {
     reset();
@@ -44,10 +44,10 @@ FrameParameters Encoder::encodeParameters(std::span<const int16_t, kFrameSize> s
     preProcessing_.process(std::span<double>(newSpeech, kFrameSize));
 
     // LP analysis and quantization.
-    const LpCoefficients unquantized = levinsonDurbin(windowedAutocorrelation(speech_));
+    const LpCoefficients unquantized = levinsonDurbin(windowedAutocorrelation(speech_, k_));
     LspVector lsp = previousLsp_;
     lpToLsp(unquantized, lsp);
-    const LspIndices indices = lsfPredictor_.search(lspToLsf(lsp));
+    const LspIndices indices = lsfPredictor_.search(lspToLsf(lsp), k_);
     StabilityCorrections corrections;
     const LspVector quantized = lsfToLsp(lsfPredictor_.reconstruct(indices, corrections));
     reportStability(corrections);
@@ -67,7 +67,7 @@ FrameParameters Encoder::encodeParameters(std::span<const int16_t, kFrameSize> s
     double* excitation = excitation_.data() + kExcitationHistory;
     for (int s = 0; s < 2; ++s) {
         const int n0 = s * kSubframeSize;
-        filterResidual(a[s], speech + n0, residual_.data() + n0, kSubframeSize);
+        filterResidual(a[s], speech + n0, residual_.data() + n0, kSubframeSize, k_);
     }
     std::copy(residual_.begin(), residual_.end(), excitation);
 
@@ -82,7 +82,7 @@ FrameParameters Encoder::encodeParameters(std::span<const int16_t, kFrameSize> s
         const int n0 = s * kSubframeSize;
         filterSynthesis(tilted, residual_.data() + n0, weighted + n0, kSubframeSize);
     }
-    nextRange_ = firstSubframeRange(openLoopPitch(weighted));
+    nextRange_ = firstSubframeRange(openLoopPitch(weighted, k_));
 
     for (int s = 0; s < 2; ++s) encodeSubframe(s, a[s], parameters);
 
@@ -111,11 +111,11 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
     // Adaptive codebook.
     std::array<double, kSubframeSize> backward;
     for (int n = 0; n < kSubframeSize; ++n) {
-        backward[n] = dotProduct(x + n, h, kSubframeSize - n);
+        backward[n] = k_.dotProduct(x + n, h, kSubframeSize - n);
     }
     double* excitation = excitation_.data() + kExcitationHistory + n0;
     const PitchDelay delay =
-        closedLoopPitch(backward.data(), excitation, nextRange_, subframe == 0);
+        closedLoopPitch(backward.data(), excitation, nextRange_, subframe == 0, k_);
     if (subframe == 0) {
         const int index = encodeFirstDelay(delay);
         parameters[kDelay1] = static_cast<uint16_t>(index);
@@ -126,11 +126,7 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
     }
 
     std::array<double, kSubframeSize> y1;
-    for (int n = 0; n < kSubframeSize; ++n) {
-        double sum = 0;
-        for (int k = 0; k <= n; ++k) sum += excitation[k] * h[n - k];
-        y1[n] = sum;
-    }
+    k_.convolve(excitation, h, y1.data());
     double yy = 0.01, xy = 0;
     for (int n = 0; n < kSubframeSize; ++n) {
         yy += y1[n] * y1[n];
@@ -144,7 +140,7 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
     std::array<double, kSubframeSize> fixedTarget;
     for (int n = 0; n < kSubframeSize; ++n) fixedTarget[n] = x[n] - pitchGain * y1[n];
     if (delay.integer < kSubframeSize) sharpen(h, delay.integer, sharpening_);
-    FixedCodebookChoice code = searchFixedCodebook(fixedTarget.data(), h);
+    FixedCodebookChoice code = searchFixedCodebook(fixedTarget.data(), h, k_);
     if (delay.integer < kSubframeSize) sharpen(code.code.data(), delay.integer, sharpening_);
     parameters[subframe == 0 ? kPositions1 : kPositions2] =
         static_cast<uint16_t>(code.positionIndex);

@@ -18,7 +18,8 @@ namespace jov::codec {
 class Encoder {
   public:
     // The state of a freshly loaded codec.
-    Encoder();
+    // `k`: the version of the hot loops to run (tests compare them).
+    explicit Encoder(const Kernels& k = kernels());
     // Re-initialisation: resets everything except the previous LSP vector and the gain
     // predictor's memory, which take their values only at construction.
     void reset();
@@ -39,6 +40,7 @@ class Encoder {
 
     void encodeSubframe(int subframe, const LpCoefficients& a, FrameParameters& parameters);
 
+    const Kernels& k_;
     HighPassFilter preProcessing_;
     std::array<double, kSpeechHistory> speech_;
     std::array<double, kWeightedHistory + kFrameSize> weighted_;

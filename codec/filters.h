@@ -5,6 +5,7 @@
 #include <span>
 
 #include "codec/codec_types.h"
+#include "codec/kernels.h"
 
 namespace jov::codec {
 
@@ -34,13 +35,11 @@ class HighPassFilter {
     double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };
 
-// out[n] = in[n] + sum a[i] in[n-i]: `in` must have kLpOrder valid samples before in[0].
-inline void filterResidual(const LpCoefficients& a, const double* in, double* out, int count) {
-    for (int n = 0; n < count; ++n) {
-        double s = in[n];
-        for (int i = 1; i <= kLpOrder; ++i) s += a[i] * in[n - i];
-        out[n] = s;
-    }
+// out[n] = in[n] + sum a[i] in[n-i]: `in` must have kLpOrder valid samples before in[0] and
+// must not overlap `out`.
+inline void filterResidual(const LpCoefficients& a, const double* in, double* out, int count,
+                           const Kernels& k = kernels()) {
+    k.filterResidual(a.data(), in, out, count);
 }
 
 // out[n] = in[n] - sum a[i] out[n-i]: `out` must have kLpOrder past outputs before out[0].

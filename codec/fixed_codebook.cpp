@@ -3,13 +3,11 @@
 
 #include <cmath>
 
-#include "codec/dot_product.h"
-
 namespace jov::codec {
 namespace {
 
 constexpr int kTrackStep = 5;
-using Matrix = std::array<std::array<double, kSubframeSize>, kSubframeSize>;
+constexpr int kTrackPositions = kSubframeSize / kTrackStep;
 
 // The running best of the search: a candidate (S, alpha) beats (S_b, alpha_b) when
 // S^2 / alpha > S_b^2 / alpha_b, compared without division.
@@ -43,36 +41,62 @@ struct Pulses {
     int p[4] = {0, 0, 0, 0};
 };
 
+// The energy terms of pulse pairs: sign(i) sign(j) phi(i, j) off the diagonal and phi(i, i) / 2
+// on it, where phi(i, j) = sum_n h(n - i) h(n - j). Only the entries the search reads are formed.
+class PulseCorrelations {
+  public:
+    PulseCorrelations(const ImpulseCorrelations& phi, const std::array<double, kSubframeSize>& sign)
+        : phi_(phi), sign_(sign) {
+        for (int i = 0; i < kSubframeSize; ++i)
+            diagonal_[i] = 0.5 * phi.at[kSubframeSize - 1 - i][0];
+    }
+    double diagonal(int i) const { return diagonal_[i]; }
+    // i != j.
+    double operator()(int i, int j) const {
+        const int low = i < j ? i : j;
+        const int high = i < j ? j : i;
+        return sign_[low] * sign_[high] * phi_.at[kSubframeSize - 1 - high][high - low];
+    }
+    // The entries of every position of `track` against one position.
+    std::array<double, kTrackPositions> against(int track, int position) const {
+        std::array<double, kTrackPositions> out;
+        for (int k = 0; k < kTrackPositions; ++k)
+            out[k] = (*this)(track + kTrackStep * k, position);
+        return out;
+    }
+    // The entries between every position of two tracks.
+    std::array<std::array<double, kTrackPositions>, kTrackPositions> between(int track1,
+                                                                             int track2) const {
+        std::array<std::array<double, kTrackPositions>, kTrackPositions> out;
+        for (int k = 0; k < kTrackPositions; ++k) out[k] = against(track2, track1 + kTrackStep * k);
+        return out;
+    }
+
+  private:
+    const ImpulseCorrelations& phi_;
+    const std::array<double, kSubframeSize>& sign_;
+    std::array<double, kSubframeSize> diagonal_;
+};
+
 }  // namespace
 
-FixedCodebookChoice searchFixedCodebook(const double* target, const double* impulse) {
+FixedCodebookChoice searchFixedCodebook(const double* target, const double* impulse,
+                                        const Kernels& k) {
     // Backward-filtered target, its signs, and |d|.
     std::array<double, kSubframeSize> d;
     std::array<double, kSubframeSize> sign;
     for (int n = 0; n < kSubframeSize; ++n) {
-        const double sum = dotProduct(target + n, impulse, kSubframeSize - n);
+        const double sum = k.dotProduct(target + n, impulse, kSubframeSize - n);
         sign[n] = sum >= 0 ? 1.0 : -1.0;
         d[n] = std::fabs(sum);
     }
 
-    // rr[i][j] = sign(i) sign(j) phi(i, j) off the diagonal and phi(i, i) / 2 on it, where
-    // phi(i, j) = sum_n h(n - i) h(n - j). Each diagonal is a running sum of h(k) h(k + offset).
-    Matrix rr;
-    for (int offset = 0; offset < kSubframeSize; ++offset) {
-        double sum = 0;
-        for (int m = 0; m + offset < kSubframeSize; ++m) {
-            sum += impulse[m] * impulse[m + offset];
-            const int i = kSubframeSize - 1 - offset - m;
-            const int j = i + offset;
-            if (offset == 0) {
-                rr[i][i] = 0.5 * sum;
-            } else {
-                const double value = sign[i] * sign[j] * sum;
-                rr[i][j] = value;
-                rr[j][i] = value;
-            }
-        }
-    }
+    ImpulseCorrelations phi;
+    k.impulseCorrelations(impulse, phi);
+    const PulseCorrelations rr(phi, sign);
+    // The two full blocks the second level of the searches reads, the same for both sub-tracks.
+    const auto rr01 = rr.between(0, 1);
+    const auto rr12 = rr.between(1, 2);
 
     Best global;
     Pulses chosen;
@@ -85,7 +109,7 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
             for (int p2 : twoBest(d, 2)) {
                 for (int p3 = subTrack; p3 < kSubframeSize; p3 += kTrackStep) {
                     const double s = d[p2] + d[p3];
-                    const double a = rr[p2][p2] + rr[p2][p3] + rr[p3][p3];
+                    const double a = rr.diagonal(p2) + rr(p2, p3) + rr.diagonal(p3);
                     if (local.improvedBy(s, a)) {
                         local.take(s, a);
                         b2 = p2;
@@ -96,14 +120,18 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
                 }
             }
             local = Best{};
+            const auto rr1b2 = rr.against(1, b2);
+            const auto rr1b3 = rr.against(1, b3);
             int b0 = 0, b1 = 1;
             double s0123 = 0, a0123 = 1;
-            for (int p0 = 0; p0 < kSubframeSize; p0 += kTrackStep) {
+            for (int k0 = 0; k0 < kTrackPositions; ++k0) {
+                const int p0 = kTrackStep * k0;
                 const double s0 = s23 + d[p0];
-                const double a0 = a23 + rr[p0][p0] + rr[p0][b2] + rr[p0][b3];
-                for (int p1 = 1; p1 < kSubframeSize; p1 += kTrackStep) {
+                const double a0 = a23 + rr.diagonal(p0) + rr(p0, b2) + rr(p0, b3);
+                for (int k1 = 0; k1 < kTrackPositions; ++k1) {
+                    const int p1 = 1 + kTrackStep * k1;
                     const double s = s0 + d[p1];
-                    const double a = a0 + rr[p1][p1] + rr[p1][b2] + rr[p1][b3] + rr[p0][p1];
+                    const double a = a0 + rr.diagonal(p1) + rr1b2[k1] + rr1b3[k1] + rr01[k0][k1];
                     if (local.improvedBy(s, a)) {
                         local.take(s, a);
                         b0 = p0;
@@ -126,7 +154,7 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
             for (int p3 : twoBest(d, subTrack)) {
                 for (int p0 = 0; p0 < kSubframeSize; p0 += kTrackStep) {
                     const double s = d[p3] + d[p0];
-                    const double a = rr[p3][p3] + rr[p0][p3] + rr[p0][p0];
+                    const double a = rr.diagonal(p3) + rr(p0, p3) + rr.diagonal(p0);
                     if (local.improvedBy(s, a)) {
                         local.take(s, a);
                         b3 = p3;
@@ -137,14 +165,18 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
                 }
             }
             local = Best{};
+            const auto rr2b3 = rr.against(2, b3);
+            const auto rr2b0 = rr.against(2, b0);
             int b1 = 1, b2 = 2;
             double s0123 = 0, a0123 = 1;
-            for (int p1 = 1; p1 < kSubframeSize; p1 += kTrackStep) {
+            for (int k1 = 0; k1 < kTrackPositions; ++k1) {
+                const int p1 = 1 + kTrackStep * k1;
                 const double s1 = s30 + d[p1];
-                const double a1 = a30 + rr[p1][p1] + rr[p1][b3] + rr[b0][p1];
-                for (int p2 = 2; p2 < kSubframeSize; p2 += kTrackStep) {
+                const double a1 = a30 + rr.diagonal(p1) + rr(p1, b3) + rr(b0, p1);
+                for (int k2 = 0; k2 < kTrackPositions; ++k2) {
+                    const int p2 = 2 + kTrackStep * k2;
                     const double s = s1 + d[p2];
-                    const double a = a1 + rr[p2][p2] + rr[p2][b3] + rr[b0][p2] + rr[p1][p2];
+                    const double a = a1 + rr.diagonal(p2) + rr2b3[k2] + rr2b0[k2] + rr12[k1][k2];
                     if (local.improvedBy(s, a)) {
                         local.take(s, a);
                         b1 = p1;
@@ -162,11 +194,11 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
     }
 
     FixedCodebookChoice choice;
-    for (int k = 0; k < 4; ++k) {
-        const int position = chosen.p[k];
+    for (int pulse = 0; pulse < 4; ++pulse) {
+        const int position = chosen.p[pulse];
         const double s = sign[position];
         choice.code[position] = s;
-        if (s > 0) choice.signIndex |= 1 << k;
+        if (s > 0) choice.signIndex |= 1 << pulse;
         for (int n = position; n < kSubframeSize; ++n)
             choice.filtered[n] += s * impulse[n - position];
     }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "codec/codec_types.h"
+#include "codec/kernels.h"
 
 namespace jov::codec {
 
@@ -17,7 +18,8 @@ struct FixedCodebookChoice {
 
 // Searches the codebook for target `target` (40 values) through the impulse response
 // `impulse` (40 values, already sharpened).
-FixedCodebookChoice searchFixedCodebook(const double* target, const double* impulse);
+FixedCodebookChoice searchFixedCodebook(const double* target, const double* impulse,
+                                        const Kernels& k = kernels());
 
 // The code vector of received indices (40 values, not yet sharpened).
 void buildCodeVector(int positionIndex, int signIndex, double* code);

@@ -2,7 +2,6 @@
 #include "codec/lp_analysis.h"
 
 #include "codec/codec_tables.h"
-#include "codec/dot_product.h"
 
 namespace jov::codec {
 namespace {
@@ -41,15 +40,15 @@ HalfPolynomial lspPolynomial(const LspVector& q, int first) {
 }  // namespace
 
 std::array<double, kLpOrder + 1> windowedAutocorrelation(
-    std::span<const double, kAnalysisWindow> speech) {
+    std::span<const double, kAnalysisWindow> speech, const Kernels& k) {
     std::array<double, kAnalysisWindow> windowed;
     for (int n = 0; n < kAnalysisWindow; ++n) windowed[n] = speech[n] * tables::kHamwindow[n];
     std::array<double, kLpOrder + 1> r{};
-    for (int k = 0; k <= kLpOrder; ++k) {
-        r[k] = dotProduct(windowed.data() + k, windowed.data(), kAnalysisWindow - k);
+    for (int lag = 0; lag <= kLpOrder; ++lag) {
+        r[lag] = k.dotProduct(windowed.data() + lag, windowed.data(), kAnalysisWindow - lag);
     }
     if (r[0] < 1.0) r[0] = 1.0;
-    for (int k = 0; k <= kLpOrder; ++k) r[k] *= tables::kLagWindow[k];
+    for (int lag = 0; lag <= kLpOrder; ++lag) r[lag] *= tables::kLagWindow[lag];
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "codec/codec_types.h"
+#include "codec/kernels.h"
 
 namespace jov::codec {
 
@@ -14,7 +15,7 @@ constexpr int kAnalysisWindow = 240;
 // Autocorrelation r[0..10] of the 240 samples under the analysis window, with r[0] at least 1
 // and the lag window (white-noise correction included) applied.
 std::array<double, kLpOrder + 1> windowedAutocorrelation(
-    std::span<const double, kAnalysisWindow> speech);
+    std::span<const double, kAnalysisWindow> speech, const Kernels& k = kernels());
 
 LpCoefficients levinsonDurbin(const std::array<double, kLpOrder + 1>& r);
 

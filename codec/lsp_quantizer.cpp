@@ -15,7 +15,6 @@ using tables::kFgSumInv;
 using tables::kLspcb1;
 using tables::kLspcb2;
 
-constexpr int kFirstStageSize = 128;
 constexpr int kSecondStageSize = 32;
 constexpr int kHalf = kLpOrder / 2;
 
@@ -123,7 +122,7 @@ void LsfPredictor::push(const LsfVector& codeVector) {
     past_[0] = codeVector;
 }
 
-LspIndices LsfPredictor::search(const LsfVector& lsf) const {
+LspIndices LsfPredictor::search(const LsfVector& lsf, const Kernels& k) const {
     const LsfVector weights = quantizerWeights(lsf);
     LspIndices best;
     double bestDistortion = 0;
@@ -138,15 +137,12 @@ LspIndices LsfPredictor::search(const LsfVector& lsf) const {
 
         LspIndices candidate;
         candidate.mode = mode;
+        std::array<double, kLsfFirstStageSize> errors;
+        k.lsfFirstStageErrors(target.data(), errors.data());
         double bestError = 1e38;
-        for (int i = 0; i < kFirstStageSize; ++i) {
-            double error = 0;
-            for (int j = 0; j < kLpOrder; ++j) {
-                const double e = target[j] - kLspcb1[i][j];
-                error += e * e;
-            }
-            if (error < bestError) {
-                bestError = error;
+        for (int i = 0; i < kLsfFirstStageSize; ++i) {
+            if (errors[i] < bestError) {
+                bestError = errors[i];
                 candidate.first = i;
             }
         }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "codec/codec_types.h"
+#include "codec/kernels.h"
 
 namespace jov::codec {
 
@@ -45,7 +46,7 @@ class LsfPredictor {
     void reset();
 
     // The indices that quantize `lsf` best against the current memory (the memory is unchanged).
-    LspIndices search(const LsfVector& lsf) const;
+    LspIndices search(const LsfVector& lsf, const Kernels& k = kernels()) const;
     // The quantized, stabilized LSF vector of `indices`; the memory advances by one frame.
     LsfVector reconstruct(const LspIndices& indices, StabilityCorrections& corrections);
     // After a lost frame: advance the memory as if `previousLsf` had come with `previousMode`.

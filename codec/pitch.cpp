@@ -6,60 +6,87 @@
 #include <cstdlib>
 
 #include "codec/codec_tables.h"
-#include "codec/dot_product.h"
 
 namespace jov::codec {
 namespace {
 
-// Correlations of the open-loop search use every second sample of the frame.
-double decimatedCorrelation(const double* w, int delay) {
-    return dotProduct(w, w - delay, kFrameSize / 2, 2);
-}
+constexpr int kDecimated = kFrameSize / 2;
 
-double decimatedEnergy(const double* w, int delay) {
-    return 0.01 + dotProduct(w - delay, w - delay, kFrameSize / 2, 2);
-}
+// The open-loop search correlates every second sample of the frame. The weighted speech split
+// into its even and odd samples makes each correlation a contiguous dot product.
+class DecimatedSpeech {
+  public:
+    // w[-143..79] must be valid.
+    explicit DecimatedSpeech(const double* w) {
+        even_[0] = 0;  // w[-144] lies before the history and no delay reaches it
+        for (int j = 1 - kHistory; j < kDecimated; ++j) even_[kHistory + j] = w[2 * j];
+        for (int j = -kHistory; j < kDecimated; ++j) odd_[kHistory + j] = w[2 * j + 1];
+    }
+    // w[2m] for m = 0..39.
+    const double* frame() const { return even_.data() + kHistory; }
+    // w[2m - delay] for m = 0..39, delay 1..143.
+    const double* delayed(int delay) const {
+        return delay % 2 == 0 ? even_.data() + kHistory - delay / 2
+                              : odd_.data() + kHistory - (delay + 1) / 2;
+    }
+
+  private:
+    static constexpr int kHistory = (kPitchMax + 1) / 2;
+    std::array<double, kHistory + kDecimated> even_, odd_;
+};
 
 struct SectionBest {
     int delay = 0;
     double correlation = -1e38;
 };
 
-SectionBest searchSection(const double* w, int from, int to, int step) {
-    SectionBest best;
-    for (int t = from; t <= to; t += step) {
-        const double r = decimatedCorrelation(w, t);
-        if (r > best.correlation) {
-            best.correlation = r;
-            best.delay = t;
-        }
+class OpenLoopSearch {
+  public:
+    OpenLoopSearch(const double* w, const Kernels& k) : speech_(w), k_(k) {}
+
+    double correlation(int delay) const {
+        return k_.dotProduct(speech_.frame(), speech_.delayed(delay), kDecimated);
     }
-    return best;
-}
+    double energy(int delay) const {
+        const double* delayed = speech_.delayed(delay);
+        return 0.01 + k_.dotProduct(delayed, delayed, kDecimated);
+    }
+    SectionBest section(int from, int to, int step) const {
+        SectionBest best;
+        for (int t = from; t <= to; t += step) {
+            const double r = correlation(t);
+            if (r > best.correlation) {
+                best.correlation = r;
+                best.delay = t;
+            }
+        }
+        return best;
+    }
+    double normalized(const SectionBest& best) const {
+        return best.correlation / std::sqrt(energy(best.delay));
+    }
 
-double normalized(const double* w, const SectionBest& best) {
-    return best.correlation / std::sqrt(decimatedEnergy(w, best.delay));
-}
-
-double dot40(const double* a, const double* b) {
-    return dotProduct(a, b, kSubframeSize);
-}
+  private:
+    DecimatedSpeech speech_;
+    const Kernels& k_;
+};
 
 }  // namespace
 
-int openLoopPitch(const double* w) {
-    const SectionBest first = searchSection(w, 20, 39, 1);
-    const SectionBest second = searchSection(w, 40, 79, 1);
-    SectionBest third = searchSection(w, 80, 142, 2);
+int openLoopPitch(const double* w, const Kernels& k) {
+    const OpenLoopSearch search(w, k);
+    const SectionBest first = search.section(20, 39, 1);
+    const SectionBest second = search.section(40, 79, 1);
+    SectionBest third = search.section(80, 142, 2);
     const int evenBest = third.delay;
-    const double above = decimatedCorrelation(w, evenBest + 1);
+    const double above = search.correlation(evenBest + 1);
     if (above > third.correlation) third = {evenBest + 1, above};
-    const double below = decimatedCorrelation(w, evenBest - 1);
+    const double below = search.correlation(evenBest - 1);
     if (below > third.correlation) third = {evenBest - 1, below};
 
-    double m1 = normalized(w, first);
-    double m2 = normalized(w, second);
-    const double m3 = normalized(w, third);
+    double m1 = search.normalized(first);
+    double m2 = search.normalized(second);
+    const double m3 = search.normalized(third);
     const int t1 = first.delay, t2 = second.delay, t3 = third.delay;
 
     // Favour sub-multiples of the longer delays, which are the usual octave errors.
@@ -123,7 +150,7 @@ PitchDelay decodeSecondDelay(int index, int firstIntegerDelay) {
     return {range.min + i, index - 2 - 3 * i};
 }
 
-void adaptiveVector(double* excitation, PitchDelay delay) {
+void adaptiveVector(double* excitation, PitchDelay delay, const Kernels& k) {
     int phase = -delay.fraction;
     int base = delay.integer;
     if (phase < 0) {
@@ -137,36 +164,31 @@ void adaptiveVector(double* excitation, PitchDelay delay) {
         past[i] = tables::kInter3l[phase + 3 * i];
         future[i] = tables::kInter3l[3 - phase + 3 * i];
     }
-    for (int n = 0; n < kSubframeSize; ++n) {
-        const double* x = excitation + n - base;
-        double sum = 0;
-        for (int i = 0; i < 10; ++i) sum += x[-i] * past[i] + x[1 + i] * future[i];
-        excitation[n] = sum;
-    }
+    k.interpolate(excitation, base, past.data(), future.data());
 }
 
 PitchDelay closedLoopPitch(const double* correlation, double* excitation, DelayRange range,
-                           bool firstSubframe) {
+                           bool firstSubframe, const Kernels& k) {
     PitchDelay best{range.min, 0};
     double bestValue = -1e38;
     for (int t = range.min; t <= range.max; ++t) {
-        const double value = dot40(correlation, excitation - t);
+        const double value = k.dotProduct(correlation, excitation - t, kSubframeSize);
         if (value > bestValue) {
             bestValue = value;
             best.integer = t;
         }
     }
 
-    adaptiveVector(excitation, best);
+    adaptiveVector(excitation, best, k);
     if (firstSubframe && best.integer > 84) return best;
 
     std::array<double, kSubframeSize> chosen;
     for (int n = 0; n < kSubframeSize; ++n) chosen[n] = excitation[n];
-    bestValue = dot40(correlation, chosen.data());
+    bestValue = k.dotProduct(correlation, chosen.data(), kSubframeSize);
     for (int fraction : {-1, 1}) {
         const PitchDelay candidate{best.integer, fraction};
-        adaptiveVector(excitation, candidate);
-        const double value = dot40(correlation, excitation);
+        adaptiveVector(excitation, candidate, k);
+        const double value = k.dotProduct(correlation, excitation, kSubframeSize);
         if (value > bestValue) {
             bestValue = value;
             best = candidate;

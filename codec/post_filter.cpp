@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "codec/codec_tables.h"
-#include "codec/dot_product.h"
 #include "codec/filters.h"
 
 namespace jov::codec {
@@ -30,7 +29,7 @@ constexpr const auto& kAgcDecay = kAgc.decay;
 constexpr const auto& kAgcSum = kAgc.sum;
 
 // Long-term emphasis with integer delays around the decoded one.
-void harmonicFilter(const double* residual, int integerDelay, double* out) {
+void harmonicFilter(const double* residual, int integerDelay, double* out, const Kernels& k) {
     int tMin = integerDelay - 3;
     int tMax = tMin + 6;
     if (tMax > kPitchMax) {
@@ -40,15 +39,15 @@ void harmonicFilter(const double* residual, int integerDelay, double* out) {
     int bestDelay = tMin;
     double bestCorrelation = -1e38;
     for (int t = tMin; t <= tMax; ++t) {
-        const double sum = dotProduct(residual, residual - t, kSubframeSize);
+        const double sum = k.dotProduct(residual, residual - t, kSubframeSize);
         if (sum > bestCorrelation) {
             bestCorrelation = sum;
             bestDelay = t;
         }
     }
     const double* delayed = residual - bestDelay;
-    const double delayedEnergy = 0.5 + dotProduct(delayed, delayed, kSubframeSize);
-    const double currentEnergy = 0.5 + dotProduct(residual, residual, kSubframeSize);
+    const double delayedEnergy = 0.5 + k.dotProduct(delayed, delayed, kSubframeSize);
+    const double currentEnergy = 0.5 + k.dotProduct(residual, residual, kSubframeSize);
     const double correlation = bestCorrelation < 0 ? 0 : bestCorrelation;
 
     if (correlation * correlation < 0.5 * delayedEnergy * currentEnergy) {
@@ -83,7 +82,7 @@ double tiltFactor(const LpCoefficients& numerator, const LpCoefficients& denomin
 
 }  // namespace
 
-PostFilter::PostFilter() {
+PostFilter::PostFilter(const Kernels& k) : k_(k) {
     reset();
 }
 
@@ -98,10 +97,10 @@ void PostFilter::process(const LpCoefficients& a, int integerDelay, const double
     const LpCoefficients denominator = bandwidthExpand(a, tables::kGamma1Pst);
 
     double* residual = residual_.data() + kHistory;
-    filterResidual(numerator, speech, residual, kSubframeSize);
+    filterResidual(numerator, speech, residual, kSubframeSize, k_);
 
     std::array<double, kSubframeSize> emphasized;
-    harmonicFilter(residual, integerDelay, emphasized.data());
+    harmonicFilter(residual, integerDelay, emphasized.data(), k_);
 
     const double tilt = tiltFactor(numerator, denominator);
     double* filtered = synthesis_.data() + kLpOrder;
@@ -113,12 +112,12 @@ void PostFilter::process(const LpCoefficients& a, int integerDelay, const double
     tiltMemory_ = previous;
     filterSynthesis(denominator, filtered, filtered, kSubframeSize);
 
-    const double outputEnergy = dotProduct(filtered, filtered, kSubframeSize);
+    const double outputEnergy = k_.dotProduct(filtered, filtered, kSubframeSize);
     if (outputEnergy == 0) {
         gain_ = 0;
         for (int n = 0; n < kSubframeSize; ++n) out[n] = filtered[n];
     } else {
-        const double inputEnergy = dotProduct(speech, speech, kSubframeSize);
+        const double inputEnergy = k_.dotProduct(speech, speech, kSubframeSize);
         const double target =
             inputEnergy == 0 ? 0.0 : (1 - tables::kAgcFac) * std::sqrt(inputEnergy / outputEnergy);
         // gain(n) = 0.9 gain(n-1) + target, unrolled: 0.9^(n+1) gain(-1) + target (1 + ... +

@@ -5,12 +5,13 @@
 #include <array>
 
 #include "codec/codec_types.h"
+#include "codec/kernels.h"
 
 namespace jov::codec {
 
 class PostFilter {
   public:
-    PostFilter();
+    explicit PostFilter(const Kernels& k = kernels());
     // What a re-initialisation resets: the residual history and the synthesis memory. The tilt
     // filter's memory and the gain only take their values when the codec is loaded.
     void reset();
@@ -25,6 +26,7 @@ class PostFilter {
     std::array<double, kLpOrder + kSubframeSize> synthesis_;  // 10 past outputs, then the subframe
     double tiltMemory_ = 0;
     double gain_ = 1.0;
+    const Kernels& k_;
 };
 
 }  // namespace jov::codec
