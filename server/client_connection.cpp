@@ -3,6 +3,13 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "server/log_text.h"
 
@@ -10,77 +17,97 @@ namespace jov::server {
 
 namespace proto = jov::protocol;
 // Pacing the blocks goes by the real time, whatever clock the time-outs use.
-using RealClock = std::chrono::steady_clock;
+using RealClock = EventLoop::Clock;
 
 namespace {
 
-// Reads larger than this are taken in turns; with the leftover of an unfinished command this
-// bounds what one connection holds.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
-// A client that does not read its commands is dropped before it holds this much.
-constexpr size_t kMaxQueuedBytes = 1024 * 1024;
+// One read takes at most this much; the rest waits for the next turn, so one busy client
+// cannot hold the loop. With the leftover of an unfinished command this bounds what one
+// connection holds.
+constexpr size_t kReadBytes = 64 * 1024;
+// A client that does not read its commands is dropped before its queue holds this much.
+constexpr size_t kMaxQueuedMemory = 1024 * 1024;
 // Unreadable commands forgiven at once, and regained per minute.
 constexpr double kGarbageAllowance = 10;
 constexpr double kGarbagePerMinute = 10;
 // After a block has left the socket, the client gets this long to read it before the next.
 constexpr auto kBlockGap = std::chrono::milliseconds(20);
-constexpr int kPollMs = 5;  // how often waiting commands look whether they may go
+// How often a block that has not left the socket yet is looked at again.
+constexpr auto kInFlightRecheck = std::chrono::milliseconds(5);
 // A client whose waiting commands have not moved for this long has stopped reading.
 constexpr auto kStalledOutput = std::chrono::seconds(30);
 
+bool isReset(int error) {
+    return error == ECONNRESET || error == EPIPE;
+}
+
 }  // namespace
 
-ClientConnection::ClientConnection(QTcpSocket* socket, SessionId session, Events events,
-                                   const Clock& clock, QObject* parent)
-    : QObject(parent),
-      socket_(socket),
+ClientConnection::ClientConnection(EventLoop& loop, int fd, std::string peer, SessionId session,
+                                   Events events, const Clock& clock)
+    : loop_(loop),
+      fd_(fd),
       session_(session),
       events_(std::move(events)),
       clock_(clock),
+      peer_(std::move(peer)),
       connectedAt_(clock.now()),
       lastHeard_(connectedAt_),
       outputMoved_(connectedAt_),
       garbageAllowance_(kGarbageAllowance),
       garbageChecked_(RealClock::now()) {
-    socket_->setParent(this);
-    socket_->setReadBufferSize(kReadBufferBytes);
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    QHostAddress address = socket_->peerAddress();
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    peer_ = isV4 ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
-    paceTimer_.setSingleShot(true);
-    connect(&paceTimer_, &QTimer::timeout, this, &ClientConnection::pump);
-    connect(socket_, &QTcpSocket::readyRead, this, &ClientConnection::onReadable);
-    connect(socket_, &QTcpSocket::disconnected, this, [this] { drop("closed by the client"); });
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError) {
-            drop("socket error: " + socket_->errorString().toStdString());
-        }
-    });
+    loop_.watch(fd_, EPOLLIN, [this](uint32_t events) { onEvents(events); });
 }
 
-ClientConnection::~ClientConnection() = default;
+ClientConnection::~ClientConnection() {
+    if (wake_) loop_.cancel(*wake_);
+    if (fd_ >= 0) {
+        loop_.unwatch(fd_);
+        ::close(fd_);
+    }
+}
 
 void ClientConnection::drop(const std::string& reason) {
     if (closed_) return;
     closed_ = true;
-    paceTimer_.stop();
-    socket_->disconnect(this);
-    socket_->abort();
+    if (wake_) loop_.cancel(*wake_);
+    wake_.reset();
+    loop_.unwatch(fd_);
+    ::close(fd_);
+    fd_ = -1;
     if (events_.closed) events_.closed(session_, reason);
+}
+
+void ClientConnection::onEvents(uint32_t events) {
+    if ((events & EPOLLOUT) != 0 && !unsent_.empty()) {
+        if (!writeUnsent()) return;
+        if (unsent_.empty()) {
+            loop_.change(fd_, EPOLLIN);
+            flush();
+        }
+    }
+    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && !closed_) onReadable();
 }
 
 // ---- reading
 
 void ClientConnection::onReadable() {
-    while (!closed_ && socket_->bytesAvailable() > 0) {
-        const QByteArray read = socket_->read(kReadBufferBytes);
-        if (read.isEmpty()) break;
-        input_.feed(std::string_view(read.constData(), static_cast<size_t>(read.size())),
-                    [this](const std::optional<proto::ClientRequest>& request,
-                           std::string_view raw) { return handleCommand(request, raw); });
+    std::array<char, kReadBytes> buffer;
+    const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    if (got == 0) {
+        drop("closed by the client");
+        return;
     }
+    if (got < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+        drop(isReset(errno) ? std::string("closed by the client")
+                            : std::string("socket error: ") + std::strerror(errno));
+        return;
+    }
+    input_.feed(std::string_view(buffer.data(), static_cast<size_t>(got)),
+                [this](const std::optional<proto::ClientRequest>& request, std::string_view raw) {
+                    return handleCommand(request, raw);
+                });
 }
 
 bool ClientConnection::handleCommand(const std::optional<proto::ClientRequest>& request,
@@ -124,64 +151,71 @@ void ClientConnection::release() {
 // ---- writing
 
 bool ClientConnection::outputStalled(SteadyTime now) const {
-    return !closed_ && !queue_.empty() && now - outputMoved_ > kStalledOutput;
+    return !closed_ && (!queue_.empty() || !unsent_.empty()) && now - outputMoved_ > kStalledOutput;
 }
 
-void ClientConnection::send(std::string command) {
+void ClientConnection::send(CommandText command) {
     if (closed_) return;
-    if (queue_.empty()) outputMoved_ = clock_.now();
+    if (queue_.empty() && unsent_.empty()) outputMoved_ = clock_.now();
     queue_.push(std::move(command));
-    if (queue_.bytes() > kMaxQueuedBytes) {
+    if (queue_.memoryBytes() > kMaxQueuedMemory) {
         drop("does not read what it is sent");
         return;
     }
-    pumpSoon();
-}
-
-void ClientConnection::pumpSoon() {
-    // Commands from all the events of one turn of the event loop go out in one write: a
-    // burst of logins costs each client one write, not one per login.
-    if (pumpScheduled_) return;
-    pumpScheduled_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            pumpScheduled_ = false;
-            if (!closed_) pump();
-        },
-        Qt::QueuedConnection);
-}
-
-size_t ClientConnection::unsentBytes() const {
-    int unsent = 0;
-    if (ioctl(static_cast<int>(socket_->socketDescriptor()), SIOCOUTQ, &unsent) != 0) unsent = 0;
-    return static_cast<size_t>(socket_->bytesToWrite()) + static_cast<size_t>(std::max(unsent, 0));
-}
-
-void ClientConnection::refreshQuiet() {
-    if (bytesSinceQuiet_ == 0 || RealClock::now() - lastWrite_ < kBlockGap) return;
-    if (unsentBytes() == 0) bytesSinceQuiet_ = 0;
-}
-
-void ClientConnection::pump() {
-    if (closed_ || queue_.empty()) return;
-    refreshQuiet();
-    bool wrote = false;
-    while (!queue_.empty()) {
-        // What was written since the client last had time to read may still be waiting in
-        // one read together with this block: together they stay under 5000 bytes.
-        const std::string block = queue_.takeBlock(kMaxBlockBytes - bytesSinceQuiet_);
-        if (block.empty()) break;
-        socket_->write(block.data(), static_cast<qint64>(block.size()));
-        bytesSinceQuiet_ += block.size();
-        wrote = true;
+    if (!flushAsked_) {
+        flushAsked_ = true;
+        if (events_.outputWaiting) events_.outputWaiting(session_);
     }
-    if (wrote) {
-        socket_->flush();
-        lastWrite_ = RealClock::now();
+}
+
+size_t ClientConnection::bytesInFlight() const {
+    int unacknowledged = 0;
+    if (ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0) unacknowledged = 0;
+    return unsent_.size() + static_cast<size_t>(std::max(unacknowledged, 0));
+}
+
+void ClientConnection::wakeAt(RealClock::time_point when) {
+    if (wake_) return;  // armed for an earlier moment; flush() arms again if need be
+    wake_ = loop_.at(when, [this] {
+        wake_.reset();
+        flush();
+    });
+}
+
+void ClientConnection::flush() {
+    flushAsked_ = false;
+    if (closed_ || !unsent_.empty() || queue_.empty()) return;
+    const auto now = RealClock::now();
+    if (bytesSinceQuiet_ > 0 && now - lastWrite_ >= kBlockGap && bytesInFlight() == 0) {
+        bytesSinceQuiet_ = 0;
+    }
+    // What was written since the client last had time to read may still be waiting in one
+    // read together with this block: together they stay under 5000 bytes.
+    unsent_.clear();
+    queue_.takeBlock(unsent_, kMaxBlockBytes - bytesSinceQuiet_);
+    if (!unsent_.empty()) {
+        bytesSinceQuiet_ += unsent_.size();
+        lastWrite_ = now;
         outputMoved_ = clock_.now();
+        if (!writeUnsent()) return;
+        if (!unsent_.empty()) {
+            loop_.change(fd_, EPOLLIN | EPOLLOUT);
+            return;
+        }
     }
-    if (!queue_.empty() && !paceTimer_.isActive()) paceTimer_.start(kPollMs);
+    if (!queue_.empty()) wakeAt(std::max(lastWrite_ + kBlockGap, now + kInFlightRecheck));
+}
+
+bool ClientConnection::writeUnsent() {
+    const ssize_t wrote = ::send(fd_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (wrote < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
+        drop(isReset(errno) ? std::string("closed by the client")
+                            : std::string("socket error: ") + std::strerror(errno));
+        return false;
+    }
+    unsent_.erase(0, static_cast<size_t>(wrote));
+    return true;
 }
 
 }  // namespace jov::server

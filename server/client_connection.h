@@ -1,45 +1,53 @@
-// One client's TCP connection: reads bytes into client commands (bounded, garbage dropped and
-// counted), and writes server commands as blocks of whole commands under the client's
-// 5000-byte read, one write per block, pacing the next block until the last one has left and
-// a short gap has passed, so the client's reads do not run two blocks together.
+// One client's TCP connection on the event loop: reads bytes into client commands (bounded,
+// garbage dropped and counted), and writes server commands as blocks of whole commands under
+// the client's 5000-byte read. What is written between two quiet moments stays under 5000
+// bytes together, and a quiet moment is when the last write has left the socket and a short
+// gap has passed, so the client's reads never run more than that together.
 #pragma once
 
-#include <QObject>
-#include <QTcpSocket>
-#include <QTimer>
-
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "client/session/protocol/protocol.h"
 #include "platform/time/clock.h"
 #include "server/client_input.h"
+#include "server/event_loop.h"
 #include "server/outbound_queue.h"
 #include "server/server_types.h"
 
 namespace jov::server {
 
-class ClientConnection : public QObject {
-    Q_OBJECT
+class ClientConnection {
   public:
     struct Events {
         std::function<void(SessionId, const protocol::ClientRequest&)> request;
-        // The connection is over (the client closed it or the server dropped it). The object
-        // is deleted later; nothing is sent after this.
+        // The connection is over (the client closed it or the server dropped it); the owner
+        // destroys the object later, outside its calls. Nothing is sent after this.
         std::function<void(SessionId, const std::string& reason)> closed;
+        // Commands were queued: the owner calls flush() once this turn's events are handled,
+        // so a burst of events costs each client one write, not one per command.
+        std::function<void(SessionId)> outputWaiting;
         Logger log;
     };
 
-    // `clock` tells the time of the time-outs (pacing the blocks keeps the real time).
-    ClientConnection(QTcpSocket* socket, SessionId session, Events events, const Clock& clock,
-                     QObject* parent = nullptr);
-    ~ClientConnection() override;
+    // Takes `fd` (a connected, non-blocking TCP socket). `clock` tells the time of the
+    // time-outs; pacing the blocks keeps the real time.
+    ClientConnection(EventLoop& loop, int fd, std::string peer, SessionId session, Events events,
+                     const Clock& clock);
+    ~ClientConnection();
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
 
     SessionId session() const { return session_; }
     const std::string& peer() const { return peer_; }
-    void send(std::string command);
+    void send(CommandText command);
+    // Writes what the pacing lets go now; what must wait is written when a timer or the
+    // socket's room for it says so.
+    void flush();
     // Closes the connection at once (reported through `closed`).
     void drop(const std::string& reason);
     // While held, commands are read but kept, in order, until release (a login being checked).
@@ -50,21 +58,21 @@ class ClientConnection : public QObject {
     SteadyTime lastHeard() const { return lastHeard_; }
     SteadyTime connectedAt() const { return connectedAt_; }
     // Commands wait for it and nothing it was sent has moved on for too long: it has stopped
-    // reading, and holding its queue would cost memory and turns of the loop for nothing.
+    // reading, and holding its queue would cost memory for nothing.
     bool outputStalled(SteadyTime now) const;
 
   private:
+    void onEvents(uint32_t events);
     void onReadable();
     // False when the connection was closed meanwhile.
     bool handleCommand(const std::optional<protocol::ClientRequest>& request, std::string_view raw);
-    void pump();
-    void pumpSoon();
-    // Forgets what was written once the client has had time to read it: it has left the
-    // socket (acknowledged) and a short gap has passed since the last write.
-    void refreshQuiet();
-    size_t unsentBytes() const;
+    // Writes `unsent_` as far as the socket takes it; false when the connection broke.
+    bool writeUnsent();
+    void wakeAt(EventLoop::Clock::time_point when);
+    size_t bytesInFlight() const;
 
-    QTcpSocket* socket_;
+    EventLoop& loop_;
+    int fd_;
     SessionId session_;
     Events events_;
     const Clock& clock_;
@@ -78,13 +86,14 @@ class ClientConnection : public QObject {
     SteadyTime outputMoved_;  // when a block was last written, or commands began to wait
     // Garbage allowance: a few unreadable commands are forgiven, a stream of them is not.
     double garbageAllowance_;
-    std::chrono::steady_clock::time_point garbageChecked_;
+    EventLoop::Clock::time_point garbageChecked_;
 
     OutboundQueue queue_;
-    bool pumpScheduled_ = false;
+    bool flushAsked_ = false;
+    std::string unsent_;          // the rest of a block the socket did not take at once
     size_t bytesSinceQuiet_ = 0;  // written since the client last had time to read
-    std::chrono::steady_clock::time_point lastWrite_{};
-    QTimer paceTimer_;  // runs only while commands wait for the client to read
+    EventLoop::Clock::time_point lastWrite_{};
+    std::optional<EventLoop::TimerId> wake_;  // armed only while commands wait for the pacing
 };
 
 }  // namespace jov::server

@@ -1,6 +1,5 @@
 // jov-server: the meeting server (TCP 7000, UDP 6000) and its admin commands.
 #include <sys/resource.h>
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <iostream>
@@ -11,6 +10,7 @@
 #include "server/account_store.h"
 #include "server/admin_commands.h"
 #include "server/data_location.h"
+#include "server/event_loop.h"
 #include "server/log_text.h"
 #include "server/meeting_service.h"
 #include "server/password_hash.h"
@@ -30,30 +30,29 @@ void raiseFileLimit() {
     }
 }
 
-int serve(int argc, char** argv, const ServerOptions& options, AccountStore& store,
-          const std::string& databasePath) {
+int serve(const ServerOptions& options, AccountStore& store, const std::string& databasePath) {
     raiseFileLimit();
-    QCoreApplication app(argc, argv);
-    StopSignals stopSignals;
+    EventLoop loop;
+    // Before any thread starts, so that every thread leaves these signals to the loop.
+    StopSignals stopSignals(loop, [&](int signalNumber) {
+        writeLogLine("signal " + std::to_string(signalNumber) + ": shutting down");
+        loop.quit();
+    });
     if (options.demo && !seedDemoAccounts(store, options.demoPassword,
                                           options.fastHash ? HashCost::Fast : HashCost::Interactive,
                                           std::cout, std::cerr)) {
         return 1;
     }
     jov::SystemClock clock;
-    MeetingService service(options, store, clock, writeLogLine);
+    MeetingService service(loop, options, store, clock, writeLogLine);
     if (!service.start()) return 1;
     writeLogLine("database " + databasePath + (options.demo ? " (demo mode)" : ""));
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&](int signalNumber) {
-        writeLogLine("signal " + std::to_string(signalNumber) + ": shutting down");
-        app.quit();
-    });
     std::cout << "listening on " << options.listenAddress << " tcp " << service.tcpPort() << " udp "
               << service.udpPort() << std::endl;
-    const int result = app.exec();
+    loop.run();
     service.stop();
     writeLogLine("stopped");
-    return result;
+    return 0;
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
         if (options.command != ServerOptions::Command::Serve) {
             return runAdminCommand(options, store, std::cin, std::cout, std::cerr);
         }
-        return serve(argc, argv, options, store, path);
+        return serve(options, store, path);
     } catch (const std::exception& error) {
         std::cerr << "jov-server: " << error.what() << "\n";
         return 1;

@@ -1,10 +1,17 @@
 // The meeting server on the network.
 #include "server/meeting_service.h"
 
-#include <QPointer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "client/session/protocol/protocol.h"
 #include "server/log_text.h"
@@ -14,76 +21,102 @@
 namespace jov::server {
 
 namespace proto = jov::protocol;
+using namespace std::chrono_literals;
 
 namespace {
 
 // Before its window exists a logged-in client sends nothing (it may be reading its stored
 // messages), so it is given longer than the keep-alive rule allows a running client.
 constexpr auto kSilenceBeforeWindow = std::chrono::minutes(10);
+// Many clients may connect at once (a restart, a load test): a short listen queue would drop
+// their first connection attempts and cost each a second.
+constexpr int kListenBacklog = 1024;
+constexpr int kAcceptsPerTurn = 256;
+// Out of descriptors: the listener rests this long instead of waking the loop at once again.
+constexpr auto kAcceptRest = 100ms;
 
 }  // namespace
 
-MeetingService::MeetingService(const ServerOptions& options, AccountStore& store,
-                               const Clock& clock, Logger log, QObject* parent)
-    : QObject(parent),
+MeetingService::MeetingService(EventLoop& loop, const ServerOptions& options, AccountStore& store,
+                               const Clock& clock, Logger log)
+    : loop_(loop),
       options_(options),
       store_(store),
       clock_(clock),
       log_(std::move(log)),
       state_(store, clock, log_,
              ServerState::Settings{std::chrono::milliseconds(options.endpointWaitMs)}),
-      udp_([self = QPointer<MeetingService>(this)](std::vector<ReceivedAnnouncement> batch) {
-          QMetaObject::invokeMethod(
-              self.data(),
-              [self, batch = std::move(batch)] {
-                  if (self) self->onAnnouncements(batch);
-              },
-              Qt::QueuedConnection);
-      }) {
-    verifiers_.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4)));
+      udp_([this](std::vector<ReceivedAnnouncement> batch) {
+          postBack([this, batch = std::move(batch)] { onAnnouncements(batch); });
+      }),
+      verifiers_(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) {
     loginGate_ = LoginGate(LoginGate::Limits{static_cast<size_t>(options.maxPasswordChecks)});
     dummyHash_ =
         hashPassword("no such account", options.fastHash ? HashCost::Fast : HashCost::Interactive);
-    connect(&tcp_, &QTcpServer::newConnection, this, &MeetingService::onNewConnection);
-    connect(&waitTimer_, &QTimer::timeout, this, [this] {
-        if (state_.hasWaits()) deliver(state_.expireWaits());
-    });
-    connect(&idleTimer_, &QTimer::timeout, this, &MeetingService::sweepIdle);
 }
 
 MeetingService::~MeetingService() {
     stop();
-    verifiers_.waitForDone();
 }
 
 void MeetingService::log(const std::string& line) const {
     if (log_) log_(line);
 }
 
+void MeetingService::postBack(std::function<void()> task) {
+    loop_.post([alive = std::weak_ptr<const bool>(alive_), task = std::move(task)] {
+        if (alive.lock()) task();
+    });
+}
+
+void MeetingService::repeat(std::chrono::milliseconds period, void (MeetingService::*task)()) {
+    const size_t slot = timers_.size();
+    timers_.push_back(0);
+    armRepeat(slot, period, task);
+}
+
+void MeetingService::armRepeat(size_t slot, std::chrono::milliseconds period,
+                               void (MeetingService::*task)()) {
+    timers_[slot] = loop_.after(period, [this, slot, period, task] {
+        (this->*task)();
+        if (slot < timers_.size()) armRepeat(slot, period, task);  // unless stopped meanwhile
+    });
+}
+
 bool MeetingService::start() {
-    const QHostAddress address(QString::fromStdString(options_.listenAddress));
-    if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(options_.tcpPort);
+    if (inet_pton(AF_INET, options_.listenAddress.c_str(), &local.sin_addr) != 1) {
         log("cannot listen on '" + options_.listenAddress + "': not an IPv4 address");
         return false;
     }
-    // Many clients may connect at once (a restart, a load test): a short listen queue would
-    // drop their first connection attempts and cost each a second.
-    tcp_.setListenBacklogSize(1024);
-    tcp_.setMaxPendingConnections(1024);
-    if (!tcp_.listen(address, options_.tcpPort)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    if (listener_ >= 0) setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(listener_, kListenBacklog) != 0) {
         log("cannot listen on TCP " + options_.listenAddress + ":" +
-            std::to_string(options_.tcpPort) + ": " + tcp_.errorString().toStdString());
+            std::to_string(options_.tcpPort) + ": " + std::strerror(errno));
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
         return false;
     }
+    socklen_t length = sizeof local;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
+    tcpPort_ = ntohs(local.sin_port);
     std::string error;
     if (!udp_.start(options_.listenAddress, options_.udpPort, error)) {
         log("cannot bind UDP " + options_.listenAddress + ":" + std::to_string(options_.udpPort) +
             ": " + error);
-        tcp_.close();
+        ::close(listener_);
+        listener_ = -1;
         return false;
     }
-    waitTimer_.start(200);
-    idleTimer_.start(1000);
+    loop_.watch(listener_, EPOLLIN, [this](uint32_t) { onAcceptable(); });
+    repeat(200ms, &MeetingService::expireWaits);
+    repeat(1000ms, &MeetingService::sweepIdle);
     log("listening on " + options_.listenAddress + " TCP " + std::to_string(tcpPort()) +
         " and UDP " + std::to_string(udpPort()));
     writeStateFile();
@@ -91,44 +124,75 @@ bool MeetingService::start() {
 }
 
 void MeetingService::stop() {
-    waitTimer_.stop();
-    idleTimer_.stop();
-    tcp_.close();
-    udp_.stop();
-    auto connections = std::move(connections_);
-    connections_.clear();
-    for (auto& [session, connection] : connections) {
-        connection->disconnect(this);
-        delete connection;
+    for (const EventLoop::TimerId timer : timers_) loop_.cancel(timer);
+    timers_.clear();
+    if (acceptRest_) loop_.cancel(*acceptRest_);
+    acceptRest_.reset();
+    if (listener_ >= 0) {
+        loop_.unwatch(listener_);
+        ::close(listener_);
+        listener_ = -1;
     }
+    udp_.stop();
+    // Closed without reports: the state goes with the service.
+    connections_.clear();
+    closed_.clear();
 }
 
-void MeetingService::onNewConnection() {
-    while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
+void MeetingService::onAcceptable() {
+    for (int k = 0; k < kAcceptsPerTurn; ++k) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastAcceptErrorLog_ >= 10s) {
+                    lastAcceptErrorLog_ = now;
+                    log(std::string("cannot accept a connection: ") + std::strerror(errno));
+                }
+                loop_.change(listener_, 0);
+                acceptRest_ = loop_.after(kAcceptRest, [this] {
+                    acceptRest_.reset();
+                    loop_.change(listener_, EPOLLIN);
+                });
+            }
+            return;  // EAGAIN: none left; anything else: the next turn tries again
+        }
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        char address[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
         const SessionId session = nextSession_++;
         ClientConnection::Events events{
             [this](SessionId s, const proto::ClientRequest& r) { onRequest(s, r); },
-            [this](SessionId s, const std::string& reason) { onClosed(s, reason); }, log_};
-        auto* connection = new ClientConnection(socket, session, std::move(events), clock_, this);
-        connections_[session] = connection;
-        state_.open(session, connection->peer());
-        log("connection " + std::to_string(session) + " from " + connection->peer() + ":" +
-            std::to_string(socket->peerPort()));
+            [this](SessionId s, const std::string& reason) { onClosed(s, reason); },
+            [this](SessionId s) {
+                outputWaiting_.push_back(s);
+                endOfTurnSoon();
+            },
+            log_};
+        connections_[session] = std::make_unique<ClientConnection>(loop_, fd, address, session,
+                                                                   std::move(events), clock_);
+        state_.open(session, address);
+        log("connection " + std::to_string(session) + " from " + address + ":" +
+            std::to_string(ntohs(peer.sin_port)));
     }
 }
 
 void MeetingService::onClosed(SessionId session, const std::string& reason) {
     const auto found = connections_.find(session);
     if (found == connections_.end()) return;
-    ClientConnection* connection = found->second;
+    closed_.push_back(std::move(found->second));
     connections_.erase(found);
+    endOfTurnSoon();
     const auto check = checksInFlight_.find(session);
     if (check != checksInFlight_.end()) {
         check->second->store(true);
         checksInFlight_.erase(check);
     }
     log("connection " + std::to_string(session) + " closed: " + reason);
-    connection->deleteLater();
     deliver(state_.close(session));
 }
 
@@ -145,8 +209,8 @@ void MeetingService::startLogin(SessionId session, const proto::LoginRequest& lo
         log("session " + std::to_string(session) + ": login while logged in, ignored");
         return;
     }
-    ClientConnection* connection = connections_.at(session);
-    const std::string address = connection->peer();
+    ClientConnection& connection = *connections_.at(session);
+    const std::string address = connection.peer();
     switch (loginGate_.admit(address, clock_.now())) {
         case LoginGate::Verdict::Check:
             break;
@@ -159,21 +223,16 @@ void MeetingService::startLogin(SessionId session, const proto::LoginRequest& lo
             return;
     }
     const auto hash = state_.passwordHashOf(login.userNumber);
-    connection->hold();
+    connection.hold();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     checksInFlight_[session] = cancelled;
-    QPointer<MeetingService> self(this);
-    verifiers_.start([self, session, address, cancelled, number = login.userNumber,
-                      known = hash.has_value(), hash = hash.value_or(dummyHash_),
-                      password = login.password] {
+    verifiers_.run([this, session, address, cancelled, number = login.userNumber,
+                    known = hash.has_value(), hash = hash.value_or(dummyHash_),
+                    password = login.password] {
         std::optional<bool> ok;  // nothing: skipped, its connection closed meanwhile
         if (!cancelled->load()) ok = passwordMatches(hash, password) && known;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, session, number, address, ok] {
-                if (self) self->finishLogin(session, number, address, ok);
-            },
-            Qt::QueuedConnection);
+        postBack(
+            [this, session, number, address, ok] { finishLogin(session, number, address, ok); });
     });
 }
 
@@ -181,8 +240,7 @@ void MeetingService::finishLogin(SessionId session, int32_t userNumber, const st
                                  std::optional<bool> passwordOk) {
     loginGate_.finished(address, passwordOk.value_or(true), clock_.now());
     checksInFlight_.erase(session);
-    const auto found = connections_.find(session);
-    if (found == connections_.end() || !passwordOk) {
+    if (connections_.count(session) == 0 || !passwordOk) {
         log("session " + std::to_string(session) + ": closed while its password was checked" +
             (passwordOk ? "" : ", check skipped"));
         return;
@@ -233,12 +291,36 @@ void MeetingService::sweepIdle() {
     }
 }
 
-void MeetingService::deliver(const Deliveries& deliveries) {
-    for (const Delivery& delivery : deliveries) {
+void MeetingService::deliver(Deliveries deliveries) {
+    for (Delivery& delivery : deliveries) {
         const auto found = connections_.find(delivery.to);
-        if (found != connections_.end()) found->second->send(delivery.command);
+        if (found != connections_.end()) found->second->send(std::move(delivery.command));
     }
+    if (options_.stateFile && state_.version() != writtenVersion_) endOfTurnSoon();
+}
+
+void MeetingService::endOfTurnSoon() {
+    if (endOfTurnDue_) return;
+    endOfTurnDue_ = true;
+    loop_.defer([this, alive = std::weak_ptr<const bool>(alive_)] {
+        if (alive.lock()) endOfTurn();
+    });
+}
+
+void MeetingService::expireWaits() {
+    if (state_.hasWaits()) deliver(state_.expireWaits());
+}
+
+void MeetingService::endOfTurn() {
+    endOfTurnDue_ = false;
+    // Flushing may close a connection and so queue more: take the list as it grows.
+    for (size_t k = 0; k < outputWaiting_.size(); ++k) {
+        const auto found = connections_.find(outputWaiting_[k]);
+        if (found != connections_.end()) found->second->flush();
+    }
+    outputWaiting_.clear();
     writeStateFile();
+    closed_.clear();
 }
 
 void MeetingService::writeStateFile() {

@@ -1,11 +1,15 @@
 // Commands waiting to be written to one client, taken out as blocks of whole commands. The
 // client reads each TCP read as one block of at most 5000 bytes and keeps nothing between
 // blocks, so a command must never be split across blocks and a block must stay under 5000.
+// A broadcast's text is shared by every queue it waits in; the queue counts what it really
+// costs, so that the cap on a client that does not read bounds memory, not payload.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <string>
+
+#include "server/server_types.h"
 
 namespace jov::server {
 
@@ -14,21 +18,37 @@ inline constexpr size_t kMaxBlockBytes = 4999;
 
 class OutboundQueue {
   public:
-    void push(std::string command);
+    void push(CommandText command);
+    void push(std::string command) { push(commandText(std::move(command))); }
 
-    // As many whole commands from the front as fit in `budget` bytes, joined; empty when the
-    // first command does not fit (or nothing waits). A command longer than kMaxBlockBytes
-    // cannot be delivered whole and is dropped when it reaches the front (the server never
-    // forms one: lists are cut to fit).
-    std::string takeBlock(size_t budget = kMaxBlockBytes);
+    // As many whole commands from the front as fit in `budget` bytes, appended to `block`;
+    // nothing when the first command does not fit (or nothing waits). A command longer than
+    // kMaxBlockBytes cannot be delivered whole and is dropped when it reaches the front (the
+    // server never forms one: lists are cut to fit).
+    void takeBlock(std::string& block, size_t budget = kMaxBlockBytes);
+    std::string takeBlock(size_t budget = kMaxBlockBytes) {
+        std::string block;
+        takeBlock(block, budget);
+        return block;
+    }
 
-    bool empty() const { return commands_.empty(); }
-    size_t bytes() const { return bytes_; }
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+    // The memory the waiting commands hold: each entry's place in the queue, plus the text of
+    // a command no one else held when it was queued (a shared broadcast is counted by the
+    // queue that took its last reference, so each text is counted about once).
+    size_t memoryBytes() const { return memory_; }
     size_t droppedCommands() const { return dropped_; }
 
   private:
-    std::deque<std::string> commands_;
-    size_t bytes_ = 0;
+    struct Entry {
+        CommandText text;
+        size_t charge;
+    };
+    void popFront();
+
+    std::deque<Entry> entries_;
+    size_t memory_ = 0;
     size_t dropped_ = 0;
 };
 

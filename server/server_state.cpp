@@ -93,13 +93,21 @@ std::string ServerState::describe(UserId user) const {
     return idText(user) + " (" + printable(nameOf(user)) + ")";
 }
 
+CommandText ServerState::formatted(const proto::ServerCommandBody& command) {
+    return commandText(proto::formatServerCommand(command));
+}
+
 void ServerState::sendToSession(SessionId to, const proto::ServerCommandBody& command) {
+    sendToSession(to, formatted(command));
+}
+
+void ServerState::sendToSession(SessionId to, const CommandText& text) {
     const auto session = sessions_.find(to);
     if (session != sessions_.end() && !session->second.memberLists.empty()) {
-        session->second.memberLists.back().heldAfter.push_back(proto::formatServerCommand(command));
+        session->second.memberLists.back().heldAfter.push_back(text);
         return;
     }
-    out_.push_back(Delivery{to, proto::formatServerCommand(command)});
+    out_.emplace_back(to, text);
 }
 
 void ServerState::send(UserId to, const proto::ServerCommandBody& command) {
@@ -108,31 +116,34 @@ void ServerState::send(UserId to, const proto::ServerCommandBody& command) {
 
 void ServerState::tellRoomChange(UserId oldHost, const Meeting* reopened, bool offline,
                                  const std::set<UserId>& skip) {
+    const CommandText closedAndOffline = formatted(proto::RoomClosed{idText(oldHost), true});
+    const CommandText offlineOnly = formatted(proto::UserOffline{idText(oldHost)});
+    const CommandText closed = formatted(proto::RoomClosed{idText(oldHost), false});
+    const CommandText opened =
+        reopened == nullptr ? nullptr
+                            : formatted(proto::RoomOpened{idText(reopened->host),
+                                                          nameOf(reopened->host), reopened->name});
     for (UserId user : loginOrder_) {
         if (skip.count(user) != 0) continue;
-        const Session& session = sessions_.at(online_.at(user).session);
+        const SessionId sessionId = online_.at(user).session;
+        const Session& session = sessions_.at(sessionId);
         if (offline && session.gotOnlineList && session.gotRooms) {
-            sendToSession(online_.at(user).session, proto::RoomClosed{idText(oldHost), true});
+            sendToSession(sessionId, closedAndOffline);
         } else if (offline && session.gotOnlineList) {
-            sendToSession(online_.at(user).session, proto::UserOffline{idText(oldHost)});
+            sendToSession(sessionId, offlineOnly);
         } else if (session.gotRooms) {
-            sendToSession(online_.at(user).session, proto::RoomClosed{idText(oldHost), false});
+            sendToSession(sessionId, closed);
         }
-        if (reopened != nullptr && session.gotRooms) {
-            sendToSession(
-                online_.at(user).session,
-                proto::RoomOpened{idText(reopened->host), nameOf(reopened->host), reopened->name});
-        }
+        if (opened && session.gotRooms) sendToSession(sessionId, opened);
     }
 }
 
 void ServerState::tellOffline(UserId user, const std::set<UserId>& skip) {
+    const CommandText text = formatted(proto::UserOffline{idText(user)});
     for (UserId other : loginOrder_) {
         if (other == user || skip.count(other) != 0) continue;
         const OnlineUser& online = online_.at(other);
-        if (sessions_.at(online.session).gotOnlineList) {
-            sendToSession(online.session, proto::UserOffline{idText(user)});
-        }
+        if (sessions_.at(online.session).gotOnlineList) sendToSession(online.session, text);
     }
 }
 
@@ -216,7 +227,8 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
         return;
     }
     session.user = user;
-    online_[user] = OnlineUser{sessionId, account->name, 0};
+    const CommandText presence = formatted(proto::UserOnline{idText(user), account->name});
+    online_[user] = OnlineUser{sessionId, account->name, 0, presence};
     loginOrder_.push_back(user);
     changed();
     const auto unread = static_cast<size_t>(std::max(0, store_.countMessages(user)));
@@ -228,7 +240,7 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
         if (other == user) continue;
         const OnlineUser& peer = online_.at(other);
         if (sessions_.at(peer.session).gotOnlineList) {
-            sendToSession(peer.session, proto::UserOnline{idText(user), account->name});
+            sendToSession(peer.session, presence);
         }
     }
 }
@@ -341,7 +353,7 @@ void ServerState::onlineUsers(Session& session) {
     }
     sendToSession(to, list);
     for (size_t k = kOnlineEntriesPerList; k < loginOrder_.size(); ++k) {
-        sendToSession(to, proto::UserOnline{idText(loginOrder_[k]), nameOf(loginOrder_[k])});
+        sendToSession(to, online_.at(loginOrder_[k]).presence);
     }
 }
 
@@ -384,20 +396,18 @@ void ServerState::holdForMemberList(UserId user, const Meeting& meeting) {
     proto::Members list;
     for (UserId member : meeting.members) list.members.push_back({idText(member), nameOf(member)});
     const SessionId sessionId = online_.at(user).session;
-    sessions_.at(sessionId).memberLists.push_back(HeldMemberList{
-        proto::formatServerCommand(list), {}, clock_.now() + settings_.memberListWait});
+    sessions_.at(sessionId).memberLists.push_back(
+        HeldMemberList{formatted(list), {}, clock_.now() + settings_.memberListWait});
     holdingSessions_.insert(sessionId);
 }
 
 void ServerState::releaseHeld(SessionId sessionId, Session& session, bool answered) {
     HeldMemberList held = std::move(session.memberLists.front());
     session.memberLists.pop_front();
-    if (answered) out_.push_back(Delivery{sessionId, std::move(held.answer)});
+    if (answered) out_.emplace_back(sessionId, std::move(held.answer));
     // What waited behind this list includes the 31 or 47 of a later join, whose own list is
     // still held: that join's news keeps waiting behind it.
-    for (std::string& command : held.heldAfter) {
-        out_.push_back(Delivery{sessionId, std::move(command)});
-    }
+    for (CommandText& command : held.heldAfter) out_.emplace_back(sessionId, std::move(command));
     if (session.memberLists.empty()) holdingSessions_.erase(sessionId);
 }
 

@@ -99,8 +99,8 @@ class ServerState {
     // later joiner listed without the ports its 87 wired). From the join until the 24 is
     // asked for, everything for him waits behind the list as it stood at the join.
     struct HeldMemberList {
-        std::string answer;                  // the 24 as it stood at the join
-        std::vector<std::string> heldAfter;  // everything for him since, in order
+        CommandText answer;                  // the 24 as it stood at the join
+        std::vector<CommandText> heldAfter;  // everything for him since, in order
         SteadyTime deadline;
     };
     struct Session {
@@ -117,6 +117,7 @@ class ServerState {
         SessionId session = 0;
         std::string name;
         MeetingId meeting = 0;
+        CommandText presence;  // his 99, formatted once for everyone who is told of him
     };
     struct Meeting {
         MeetingId id = 0;
@@ -194,6 +195,9 @@ class ServerState {
     std::string describe(UserId user) const;  // for logs
     void send(UserId to, const protocol::ServerCommandBody& command);
     void sendToSession(SessionId to, const protocol::ServerCommandBody& command);
+    // A broadcast is formatted once and its text shared by every delivery.
+    void sendToSession(SessionId to, const CommandText& text);
+    static CommandText formatted(const protocol::ServerCommandBody& command);
     // News of a room to everyone whose room table follows room changes, except `skip`: the
     // room of `oldHost` closed, or with `reopened` passed to its new host; with `offline` the
     // old host also left the online list.

@@ -53,13 +53,12 @@ void ServerState::create(UserId host, const proto::CreateMeetingRequest& request
     changed();
     log(describe(host) + " created meeting '" + printable(meeting.name) + "'");
     send(host, proto::CreateAnswer{'0'});
+    const CommandText opened =
+        formatted(proto::RoomOpened{idText(host), nameOf(host), meeting.name});
     for (UserId user : loginOrder_) {
         if (user == host) continue;
         const OnlineUser& online = online_.at(user);
-        if (sessions_.at(online.session).gotRooms) {
-            sendToSession(online.session,
-                          proto::RoomOpened{idText(host), nameOf(host), meeting.name});
-        }
+        if (sessions_.at(online.session).gotRooms) sendToSession(online.session, opened);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,24 @@ using SessionId = uint64_t;  // one per TCP connection, never reused
 
 inline constexpr UserId kMaxUserId = 99999999;
 
-// One server command (its text, no terminator) for one connection.
+// A server command's text (no terminator), formatted once: a broadcast's deliveries and the
+// queues they wait in share its bytes.
+using CommandText = std::shared_ptr<const std::string>;
+inline CommandText commandText(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
+
+// One server command for one connection.
 struct Delivery {
     SessionId to;
-    std::string command;
-    bool operator==(const Delivery&) const = default;
+    CommandText command;
+    Delivery(SessionId session, CommandText text) : to(session), command(std::move(text)) {}
+    Delivery(SessionId session, std::string text)
+        : to(session), command(commandText(std::move(text))) {}
+    const std::string& text() const { return *command; }
+    bool operator==(const Delivery& other) const {
+        return to == other.to && *command == *other.command;
+    }
 };
 using Deliveries = std::vector<Delivery>;
 

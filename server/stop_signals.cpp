@@ -1,7 +1,7 @@
-// SIGTERM and SIGINT through a self-pipe.
+// SIGTERM and SIGINT through a signalfd.
 #include "server/stop_signals.h"
 
-#include <fcntl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,41 +11,36 @@ namespace jov::server {
 
 namespace {
 
-int pipeEnds[2] = {-1, -1};
-
-extern "C" void onStopSignal(int signalNumber) {
-    const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t ignored = ::write(pipeEnds[1], &byte, 1);
+sigset_t stopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
 }
 
 }  // namespace
 
-StopSignals::StopSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error("cannot create the signal pipe");
-    }
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+StopSignals::StopSignals(EventLoop& loop, std::function<void(int)> stopRequested) : loop_(loop) {
+    const sigset_t set = stopSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd_ < 0) throw std::runtime_error("cannot create the signal descriptor");
     // A client that vanishes must not kill the server through a write to its socket.
     std::signal(SIGPIPE, SIG_IGN);
-    notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        unsigned char byte = 0;
-        while (::read(pipeEnds[0], &byte, 1) == 1) emit stopRequested(byte);
+    loop_.watch(fd_, EPOLLIN, [this, stopRequested = std::move(stopRequested)](uint32_t) {
+        signalfd_siginfo info{};
+        while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            stopRequested(static_cast<int>(info.ssi_signo));
+        }
     });
 }
 
 StopSignals::~StopSignals() {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-    notifier_.reset();
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    pipeEnds[0] = pipeEnds[1] = -1;
+    loop_.unwatch(fd_);
+    ::close(fd_);
+    const sigset_t set = stopSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace jov::server

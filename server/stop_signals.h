@@ -1,25 +1,24 @@
-// SIGTERM and SIGINT as a Qt signal: the handler only writes a byte to a pipe, and the event
-// loop reads it, so shutting down happens outside the signal handler.
+// SIGTERM and SIGINT as events of the loop: both are blocked and read from a signalfd, so
+// shutting down happens on the loop's thread, outside any signal handler. Create it before
+// any other thread, so that every thread inherits the blocked signals.
 #pragma once
 
-#include <QObject>
-#include <QSocketNotifier>
+#include <functional>
 
-#include <memory>
+#include "server/event_loop.h"
 
 namespace jov::server {
 
-class StopSignals : public QObject {
-    Q_OBJECT
+class StopSignals {
   public:
-    explicit StopSignals(QObject* parent = nullptr);
-    ~StopSignals() override;
-
-  signals:
-    void stopRequested(int signalNumber);
+    StopSignals(EventLoop& loop, std::function<void(int signalNumber)> stopRequested);
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
 
   private:
-    std::unique_ptr<QSocketNotifier> notifier_;
+    EventLoop& loop_;
+    int fd_ = -1;
 };
 
 }  // namespace jov::server

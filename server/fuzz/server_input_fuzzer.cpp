@@ -30,9 +30,9 @@ void check(bool condition) {
 
 void checkDeliveries(const Deliveries& deliveries) {
     for (const Delivery& delivery : deliveries) {
-        check(!delivery.command.empty() && delivery.command.size() <= kMaxBlockBytes);
-        const auto parsed = proto::parseServerCommand(delivery.command);
-        check(parsed.has_value() && parsed->length == delivery.command.size());
+        check(!delivery.text().empty() && delivery.text().size() <= kMaxBlockBytes);
+        const auto parsed = proto::parseServerCommand(delivery.text());
+        check(parsed.has_value() && parsed->length == delivery.text().size());
     }
 }
 

@@ -1,6 +1,7 @@
-// The meeting service in this process with a clock the test moves, over real sockets on
-// loopback: a client that stops reading is dropped once its output has not moved for about
-// 30 seconds, and logins beyond the password-check queue are refused at once.
+// The meeting service in this process on its event loop, turned by the test, with a clock the
+// test moves, over real sockets on loopback: a client that stops reading is dropped once its output
+// has not moved for about 30 seconds, and logins beyond the password-check queue are refused at
+// once.
 #include "server/meeting_service.h"
 
 #include <arpa/inet.h>
@@ -9,8 +10,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <functional>
@@ -25,14 +24,6 @@ namespace {
 
 namespace proto = jov::protocol;
 using namespace std::chrono_literals;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "meeting_service_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // A raw client socket; a small receive buffer makes a client that does not read back up soon.
 class RawClient {
@@ -88,7 +79,6 @@ class RawClient {
 class ServiceBench {
   public:
     explicit ServiceBench(int maxPasswordChecks = 256, HashCost cost = HashCost::Fast) {
-        application();
         startPasswordHashing();
         for (UserId id : {10001u, 10002u, 10003u}) {
             store.addAccount({id, "u" + std::to_string(id), hashPassword("pw", cost)});
@@ -100,7 +90,7 @@ class ServiceBench {
         options.fastHash = true;
         options.maxPasswordChecks = maxPasswordChecks;
         service = std::make_unique<MeetingService>(
-            options, store, clock, [this](const std::string& line) { logs.push_back(line); });
+            loop, options, store, clock, [this](const std::string& line) { logs.push_back(line); });
         EXPECT_TRUE(service->start());
     }
     // Runs the event loop until `done` or a generous real-time bound.
@@ -108,7 +98,7 @@ class ServiceBench {
         const auto deadline = std::chrono::steady_clock::now() + bound;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            loop.runOnce(20ms);
         }
         return true;
     }
@@ -122,6 +112,7 @@ class ServiceBench {
         });
     }
 
+    EventLoop loop;
     FakeClock clock;
     AccountStore store{":memory:"};
     std::vector<std::string> logs;

@@ -28,7 +28,7 @@ TEST(OutboundQueue, BlocksHoldWholeCommandsUnderTheBudget) {
     queue.push(std::string(kMaxBlockBytes + 1, 'x'));  // can never be delivered whole
     EXPECT_EQ(queue.takeBlock(), "678");
     EXPECT_EQ(queue.droppedCommands(), 1u);
-    EXPECT_EQ(queue.bytes(), 0u);
+    EXPECT_EQ(queue.memoryBytes(), 0u);
 }
 
 TEST(SlotTable, EachSideTakesItsLowestFreeSlotAndFreesItOnLeaving) {

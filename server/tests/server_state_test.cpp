@@ -47,7 +47,7 @@ class Bench {
     }
     static Sent grouped(const Deliveries& deliveries) {
         Sent out;
-        for (const auto& d : deliveries) out[static_cast<UserId>(d.to)].push_back(d.command);
+        for (const auto& d : deliveries) out[static_cast<UserId>(d.to)].push_back(d.text());
         return out;
     }
     // Connects and logs in; a ready user has asked for both lists, as his window does.
