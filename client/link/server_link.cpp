@@ -2,6 +2,7 @@
 #include "client/link/server_link.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 
 #include <array>
 #include <cerrno>
@@ -37,6 +38,9 @@ ServerLink::ServerLink()
     // Qt then takes at most one receive's worth from the system per notification, as a plain
     // recv of 5000 bytes would, and leaves the rest there until this block has been read.
     socket_->setReadBufferSize(static_cast<qint64>(protocol::kReceiveSize));
+    // The server is reached directly, as the media are: asking the desktop's proxy settings
+    // would only start a resolver thread.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     connectTimer_->setSingleShot(true);
     QObject::connect(connectTimer_, &QTimer::timeout, &context_, [this] {
         socket_->abort();

@@ -2,6 +2,7 @@
 #include "outgoing_transfer.h"
 
 #include <QFileInfo>
+#include <QNetworkProxy>
 
 #include "messages.h"
 #include "transfer_closing.h"
@@ -35,6 +36,7 @@ OutgoingTransfer::OutgoingTransfer(TransferService& service, TransferId id, Memb
                           static_cast<uint64_t>(std::max<qint64>(0, info.size())), 0,
                           FileState::pending});
     }
+    socket_.setProxy(QNetworkProxy::NoProxy);  // members reach each other directly
     connect(&socket_, &QTcpSocket::connected, this, &OutgoingTransfer::connected);
     connect(&socket_, &QTcpSocket::readyRead, this, &OutgoingTransfer::readFrames);
     connect(&socket_, &QTcpSocket::bytesWritten, this, &OutgoingTransfer::pump);

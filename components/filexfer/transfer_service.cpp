@@ -1,6 +1,7 @@
 // Members, the listener and the book-keeping of transfers.
 #include "transfer_service.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ bool sameAddress(const QHostAddress& a, const QHostAddress& b) {
 TransferService::TransferService(ServiceSettings settings, TransferObserver& observer,
                                  QObject* parent)
     : QObject(parent), settings_(std::move(settings)), observer_(observer), server_(this) {
+    server_.setProxy(QNetworkProxy::NoProxy);  // members reach each other directly
     connect(&server_, &QTcpServer::newConnection, this, &TransferService::acceptConnections);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QMetaObject>
 
+#include <pthread.h>
+
 #include <vector>
 
 #include "wire_format.h"
@@ -43,39 +45,51 @@ struct EncodingThread::Codec {
 };
 
 EncodingThread::EncodingThread(wvmp4::EncoderTuning tuning)
-    : tuning_(tuning), worker_(new QObject), codec_(std::make_shared<Codec>()) {
-    worker_->moveToThread(&thread_);
-    thread_.setObjectName("scrgrab encoder");
-    thread_.start();
-}
+    : tuning_(tuning), codec_(std::make_unique<Codec>()), thread_([this] { run(); }) {}
 
 EncodingThread::~EncodingThread() {
-    thread_.quit();
-    thread_.wait();
-    delete worker_;  // its thread has ended: nothing runs on it any more
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();  // the picture under way, if any, is finished first
 }
 
 bool EncodingThread::submit(QImage picture, bool key, QObject* context,
                             std::function<void(std::optional<EncodedPicture>)> done) {
     if (busy_) return false;
     busy_ = true;
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, codec = codec_, tuning = tuning_, picture = std::move(picture), key, context,
-         done = std::move(done)]() mutable {
-            auto result = codec->encode(picture, key, tuning);
-            // The context owns this object, whose destructor waits for the thread: it is
-            // alive here, and a reply still queued when it goes is discarded with it.
-            QMetaObject::invokeMethod(
-                context,
-                [this, result = std::move(result), done = std::move(done)]() mutable {
-                    busy_ = false;
-                    done(std::move(result));
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mutex_);
+        job_ = Job{std::move(picture), key, context, std::move(done)};
+    }
+    wake_.notify_one();
     return true;
+}
+
+void EncodingThread::run() {
+    pthread_setname_np(pthread_self(), "scrgrab encoder");
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return ending_ || job_.has_value(); });
+            if (ending_) return;
+            job = std::move(*job_);
+            job_.reset();
+        }
+        auto result = codec_->encode(job.picture, job.key, tuning_);
+        // The context owns this object, whose destructor waits for the thread: it is alive
+        // here, and a reply still queued when it goes is discarded with it.
+        QMetaObject::invokeMethod(
+            job.context,
+            [this, result = std::move(result), done = std::move(job.done)]() mutable {
+                busy_ = false;
+                done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 }  // namespace jov::scrgrab

@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QThread>
+#include <QObject>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "components/wvmp4/h264_encoder.h"
 
@@ -43,12 +46,25 @@ class EncodingThread {
     bool busy() const { return busy_; }
 
   private:
-    struct Codec;  // lives on the thread
+    struct Codec;  // used on the thread only
+    struct Job {
+        QImage picture;
+        bool key = false;
+        QObject* context = nullptr;
+        std::function<void(std::optional<EncodedPicture>)> done;
+    };
+    void run();
+
     wvmp4::EncoderTuning tuning_;
-    QThread thread_;
-    QObject* worker_;  // lives on the thread; deleted once it has ended
-    std::shared_ptr<Codec> codec_;
-    bool busy_ = false;
+    std::unique_ptr<Codec> codec_;
+    bool busy_ = false;  // on the owner's thread: a picture is on its way or its reply is
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Job> job_;  // guarded by mutex_
+    bool ending_ = false;     // guarded by mutex_
+    // A plain thread, joined at the end: joining waits until the thread has wholly gone,
+    // thread-local clean-up included, so nothing of it is left when the owner goes.
+    std::thread thread_;
 };
 
 }  // namespace jov::scrgrab

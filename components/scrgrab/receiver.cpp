@@ -1,6 +1,7 @@
 // The viewer's server socket and its links, one per sharer.
 #include "receiver.h"
 
+#include <QNetworkProxy>
 #include <QTimer>
 
 #include "platform/log/log.h"
@@ -22,6 +23,7 @@ bool sameAddress(const QHostAddress& a, const QHostAddress& b) {
 
 Receiver::Receiver(ViewerDisplay& display, QObject* parent)
     : QObject(parent), display_(display), server_(this) {
+    server_.setProxy(QNetworkProxy::NoProxy);  // members reach each other directly
     connect(&server_, &QTcpServer::newConnection, this, &Receiver::accept);
 }
 

@@ -1,6 +1,7 @@
 // The sharer's links to its viewers and the rules for which picture goes to whom.
 #include "sharer.h"
 
+#include <QNetworkProxy>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ void Sharer::stop() {
 void Sharer::connectViewer(uint32_t id, Viewer& viewer) {
     closeViewer(viewer, false);
     auto* socket = new QTcpSocket(this);
+    socket->setProxy(QNetworkProxy::NoProxy);  // members reach each other directly
     viewer.socket = socket;
     // A viewer only ever sends empty frames (key requests): nothing of his is buffered.
     viewer.reader = std::make_unique<FrameReader>(FrameReader::Start::frames, 0);
