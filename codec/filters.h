@@ -9,7 +9,8 @@
 
 namespace jov::codec {
 
-// y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] + a1 y[n-1] + a2 y[n-2], filtered in place.
+// y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] + a2 y[n-2] + a1 y[n-1], filtered in place. The newest
+// output comes last so that one multiply and one add separate consecutive outputs.
 class HighPassFilter {
   public:
     struct Coefficients {
@@ -19,15 +20,22 @@ class HighPassFilter {
 
     void reset() { x1_ = x2_ = y1_ = y2_ = 0; }
     void process(std::span<double> samples) {
+        // The memory in locals: written through `samples`, members would go back to memory and
+        // be read again for every sample.
+        double x1 = x1_, x2 = x2_, y1 = y1_, y2 = y2_;
         for (double& sample : samples) {
             const double x = sample;
-            const double y = c_.b0 * x + c_.b1 * x1_ + c_.b2 * x2_ + c_.a1 * y1_ + c_.a2 * y2_;
-            x2_ = x1_;
-            x1_ = x;
-            y2_ = y1_;
-            y1_ = y;
+            const double y = (c_.b0 * x + c_.b1 * x1 + c_.b2 * x2 + c_.a2 * y2) + c_.a1 * y1;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
             sample = y;
         }
+        x1_ = x1;
+        x2_ = x2;
+        y1_ = y1;
+        y2_ = y2;
     }
 
   private:
@@ -43,12 +51,15 @@ inline void filterResidual(const LpCoefficients& a, const double* in, double* ou
 }
 
 // out[n] = in[n] - sum a[i] out[n-i]: `out` must have kLpOrder past outputs before out[0].
-// `in` and `out` may be the same buffer.
+// `in` and `out` may be the same buffer. The eight oldest terms are summed as a tree and the two
+// newest subtracted last, so that only one multiply and one subtraction lie between an output
+// and the next: the filter would otherwise wait ten additions per sample.
 inline void filterSynthesis(const LpCoefficients& a, const double* in, double* out, int count) {
     for (int n = 0; n < count; ++n) {
-        double s = in[n];
-        for (int i = 1; i <= kLpOrder; ++i) s -= a[i] * out[n - i];
-        out[n] = s;
+        const double* y = out + n;
+        const double older = ((a[10] * y[-10] + a[9] * y[-9]) + (a[8] * y[-8] + a[7] * y[-7])) +
+                             ((a[6] * y[-6] + a[5] * y[-5]) + (a[4] * y[-4] + a[3] * y[-3]));
+        out[n] = ((in[n] - older) - a[2] * y[-2]) - a[1] * y[-1];
     }
 }
 

@@ -46,14 +46,4 @@ int parityCheck(int delayIndex, int parityBit) {
     return (delayParity(delayIndex) + parityBit) & 1;
 }
 
-int16_t toPcmSample(double value) {
-    // A non-number cannot come out of a sound decoder; map it to silence rather than to an
-    // undefined conversion.
-    if (value != value) return 0;
-    double rounded = value >= 0 ? value + 0.5 : value - 0.5;
-    if (rounded > 32767.0) rounded = 32767.0;
-    if (rounded < -32768.0) rounded = -32768.0;
-    return static_cast<int16_t>(rounded);
-}
-
 }  // namespace jov::codec
