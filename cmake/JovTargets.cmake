@@ -26,6 +26,8 @@ function(jov_add_fuzzer)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
     if(JOV_FUZZ)
         target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+        # scripts/fuzz starts each target from its committed corpus.
+        file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${ARG_NAME}.corpus "${ARG_CORPUS}")
     else()
         target_link_libraries(${ARG_NAME} PRIVATE jov_fuzz_replay)
         set(corpus_args)
