@@ -1,6 +1,6 @@
 // Each kernel is written once, on four-lane vectors of doubles, and compiled twice: as plain
-// x86-64 code (the compiler splits each vector into two SSE2 halves) and for AVX2. The bodies are
-// forced inline into both wrappers so that each copy is compiled for its own instruction set.
+// x86-64 code on pairs of SSE2 halves and as AVX2 code on whole vectors. The bodies are forced
+// inline into both wrappers so that each copy is compiled for its own instruction set.
 #include "codec/kernels.h"
 
 #include "codec/codec_tables.h"
@@ -8,15 +8,55 @@
 namespace jov::codec {
 namespace {
 
-using Vec4 = double __attribute__((vector_size(32)));
-using UnalignedVec4 = double __attribute__((vector_size(32), aligned(8), may_alias));
+#define JOV_INLINE [[gnu::always_inline]] inline
 
-// Four consecutive doubles as one vector, at any address.
-[[gnu::always_inline]] inline const UnalignedVec4& at(const double* p) {
-    return *reinterpret_cast<const UnalignedVec4*>(p);
+using Vec2 = double __attribute__((vector_size(16)));
+using Vec4 = double __attribute__((vector_size(32)));
+
+// Four lanes as two SSE2 halves. Without AVX the compiler keeps a 32-byte vector in memory,
+// which puts a store and a load into every accumulation; two halves stay in registers.
+struct Halves {
+    Vec2 low, high;
+};
+JOV_INLINE Halves operator+(Halves a, Halves b) {
+    return {a.low + b.low, a.high + b.high};
 }
-[[gnu::always_inline]] inline UnalignedVec4& at(double* p) {
-    return *reinterpret_cast<UnalignedVec4*>(p);
+JOV_INLINE Halves operator*(Halves a, Halves b) {
+    return {a.low * b.low, a.high * b.high};
+}
+JOV_INLINE Halves operator*(double s, Halves a) {
+    return {s * a.low, s * a.high};
+}
+JOV_INLINE Halves operator*(Halves a, double s) {
+    return {a.low * s, a.high * s};
+}
+JOV_INLINE Halves operator-(double s, Halves a) {
+    return {s - a.low, s - a.high};
+}
+JOV_INLINE Halves& operator+=(Halves& a, Halves b) {
+    return a = a + b;
+}
+JOV_INLINE double lane(const Halves& v, int i) {
+    return i < 2 ? v.low[i] : v.high[i - 2];
+}
+JOV_INLINE double lane(const Vec4& v, int i) {
+    return v[i];
+}
+
+// Four consecutive doubles at any address, copied rather than cast through a vector type of
+// lowered alignment, which clang does not honour everywhere (it emits aligned moves). The
+// helpers pass vectors by value; they are file-local and always inlined, so the AVX calling
+// convention never meets a call (the file is built with -Wno-psabi).
+template <class V>
+JOV_INLINE V load(const double* p) {
+    V v;
+    static_assert(sizeof v == 4 * sizeof(double));
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+JOV_INLINE void store(double* p, const V& v) {
+    __builtin_memcpy(p, &v, sizeof v);
 }
 
 // The first-stage LSF codebook by coefficient, so that four entries fill the four lanes.
@@ -30,22 +70,23 @@ struct FirstStageByCoefficient {
 };
 constexpr FirstStageByCoefficient kFirstStage;
 
-[[gnu::always_inline]] inline double dotProductBody(const double* a, const double* b, int count) {
-    Vec4 sums = {0, 0, 0, 0};
+template <class V>
+JOV_INLINE double dotProductBody(const double* a, const double* b, int count) {
+    V sums{};
     int i = 0;
-    for (; i + 4 <= count; i += 4) sums += at(a + i) * at(b + i);
-    double s0 = sums[0];
+    for (; i + 4 <= count; i += 4) sums += load<V>(a + i) * load<V>(b + i);
+    double s0 = lane(sums, 0);
     for (; i < count; ++i) s0 += a[i] * b[i];
-    return (s0 + sums[1]) + (sums[2] + sums[3]);
+    return (s0 + lane(sums, 1)) + (lane(sums, 2) + lane(sums, 3));
 }
 
-[[gnu::always_inline]] inline void filterResidualBody(const double* a, const double* in,
-                                                      double* out, int count) {
+template <class V>
+JOV_INLINE void filterResidualBody(const double* a, const double* in, double* out, int count) {
     int n = 0;
     for (; n + 4 <= count; n += 4) {
-        Vec4 s = at(in + n);
-        for (int i = 1; i <= kLpOrder; ++i) s += a[i] * at(in + n - i);
-        at(out + n) = s;
+        V s = load<V>(in + n);
+        for (int i = 1; i <= kLpOrder; ++i) s += a[i] * load<V>(in + n - i);
+        store(out + n, s);
     }
     for (; n < count; ++n) {
         double s = in[n];
@@ -54,21 +95,22 @@ constexpr FirstStageByCoefficient kFirstStage;
     }
 }
 
-[[gnu::always_inline]] inline void convolveBody(const double* x, const double* h, double* y) {
+template <class V>
+JOV_INLINE void convolveBody(const double* x, const double* h, double* y) {
     // h with zeros before it: the products x[k] h[n - k] for k > n add exact zeros at the end
     // of each sum.
     std::array<double, 2 * kSubframeSize> padded{};
     const double* hp = padded.data() + kSubframeSize;
     for (int n = 0; n < kSubframeSize; ++n) padded[kSubframeSize + n] = h[n];
     for (int n = 0; n < kSubframeSize; n += 4) {
-        Vec4 s = {0, 0, 0, 0};
-        for (int k = 0; k < n + 4; ++k) s += x[k] * at(hp + n - k);
-        at(y + n) = s;
+        V s{};
+        for (int k = 0; k < n + 4; ++k) s += x[k] * load<V>(hp + n - k);
+        store(y + n, s);
     }
 }
 
-[[gnu::always_inline]] inline void interpolateBody(double* v, int delay, const double* past,
-                                                   const double* future) {
+template <class V>
+JOV_INLINE void interpolateBody(double* v, int delay, const double* past, const double* future) {
     if (delay < 14) {
         // Four outputs at a time would read outputs not yet written.
         for (int n = 0; n < kSubframeSize; ++n) {
@@ -81,75 +123,79 @@ constexpr FirstStageByCoefficient kFirstStage;
     }
     for (int n = 0; n < kSubframeSize; n += 4) {
         const double* x = v + n - delay;
-        Vec4 sum = {0, 0, 0, 0};
-        for (int i = 0; i < 10; ++i) sum += at(x - i) * past[i] + at(x + 1 + i) * future[i];
-        at(v + n) = sum;
+        V sum{};
+        for (int i = 0; i < 10; ++i)
+            sum += load<V>(x - i) * past[i] + load<V>(x + 1 + i) * future[i];
+        store(v + n, sum);
     }
 }
 
-[[gnu::always_inline]] inline void lsfFirstStageErrorsBody(const double* target, double* errors) {
+template <class V>
+JOV_INLINE void lsfFirstStageErrorsBody(const double* target, double* errors) {
     for (int e = 0; e < kLsfFirstStageSize; e += 4) {
-        Vec4 error = {0, 0, 0, 0};
+        V error{};
         for (int j = 0; j < kLpOrder; ++j) {
-            const Vec4 difference = target[j] - at(kFirstStage.at[j].data() + e);
+            const V difference = target[j] - load<V>(kFirstStage.at[j].data() + e);
             error += difference * difference;
         }
-        at(errors + e) = error;
+        store(errors + e, error);
     }
 }
 
-[[gnu::always_inline]] inline void impulseCorrelationsBody(const double* h,
-                                                           ImpulseCorrelations& out) {
+template <class V>
+JOV_INLINE void impulseCorrelationsBody(const double* h, ImpulseCorrelations& out) {
     std::array<double, 2 * kSubframeSize + 4> padded{};
     for (int n = 0; n < kSubframeSize; ++n) padded[n] = h[n];
     // Row m extends row m - 1 by one product (row 0 is 0 + h[0] h[d], that is h[0] h[d]); each
     // row is computed up to the next multiple of four past its last needed lag, which the row
     // before always covers.
-    for (int d = 0; d < kSubframeSize; d += 4) at(out.at[0].data() + d) = h[0] * at(&padded[d]);
+    for (int d = 0; d < kSubframeSize; d += 4)
+        store(out.at[0].data() + d, h[0] * load<V>(&padded[d]));
     for (int m = 1; m < kSubframeSize; ++m) {
         const double* previous = out.at[m - 1].data();
         double* row = out.at[m].data();
         for (int d = 0; d < kSubframeSize - m; d += 4)
-            at(row + d) = at(previous + d) + h[m] * at(&padded[m + d]);
+            store(row + d, load<V>(previous + d) + h[m] * load<V>(&padded[m + d]));
     }
 }
 
 const Kernels kPortable = {
     "x86-64",
-    [](const double* a, const double* b, int count) { return dotProductBody(a, b, count); },
+    [](const double* a, const double* b, int count) { return dotProductBody<Halves>(a, b, count); },
     [](const double* a, const double* in, double* out, int count) {
-        filterResidualBody(a, in, out, count);
+        filterResidualBody<Halves>(a, in, out, count);
     },
-    [](const double* x, const double* h, double* y) { convolveBody(x, h, y); },
+    [](const double* x, const double* h, double* y) { convolveBody<Halves>(x, h, y); },
     [](double* v, int delay, const double* past, const double* future) {
-        interpolateBody(v, delay, past, future);
+        interpolateBody<Halves>(v, delay, past, future);
     },
-    [](const double* target, double* errors) { lsfFirstStageErrorsBody(target, errors); },
-    [](const double* h, ImpulseCorrelations& out) { impulseCorrelationsBody(h, out); },
+    [](const double* target, double* errors) { lsfFirstStageErrorsBody<Halves>(target, errors); },
+    [](const double* h, ImpulseCorrelations& out) { impulseCorrelationsBody<Halves>(h, out); },
 };
 
 #define JOV_AVX2 [[gnu::target("avx2")]]
 
 JOV_AVX2 double dotProductAvx2(const double* a, const double* b, int count) {
-    return dotProductBody(a, b, count);
+    return dotProductBody<Vec4>(a, b, count);
 }
 JOV_AVX2 void filterResidualAvx2(const double* a, const double* in, double* out, int count) {
-    filterResidualBody(a, in, out, count);
+    filterResidualBody<Vec4>(a, in, out, count);
 }
 JOV_AVX2 void convolveAvx2(const double* x, const double* h, double* y) {
-    convolveBody(x, h, y);
+    convolveBody<Vec4>(x, h, y);
 }
 JOV_AVX2 void interpolateAvx2(double* v, int delay, const double* past, const double* future) {
-    interpolateBody(v, delay, past, future);
+    interpolateBody<Vec4>(v, delay, past, future);
 }
 JOV_AVX2 void lsfFirstStageErrorsAvx2(const double* target, double* errors) {
-    lsfFirstStageErrorsBody(target, errors);
+    lsfFirstStageErrorsBody<Vec4>(target, errors);
 }
 JOV_AVX2 void impulseCorrelationsAvx2(const double* h, ImpulseCorrelations& out) {
-    impulseCorrelationsBody(h, out);
+    impulseCorrelationsBody<Vec4>(h, out);
 }
 
 #undef JOV_AVX2
+#undef JOV_INLINE
 
 const Kernels kAvx2 = {
     "avx2",          dotProductAvx2,          filterResidualAvx2,      convolveAvx2,
