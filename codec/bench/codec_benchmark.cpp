@@ -1,5 +1,8 @@
 // Speed of the codec against bcg729 on the same speech file, and of its hot functions. Prints
-// how much faster (or slower) our encode + decode is than bcg729's at the end.
+// how much faster (or slower) our encode + decode is than bcg729's at the end, for the hot loops
+// this processor runs (AVX2 where it has it) and for the plain x86-64 ones. With repetitions the
+// comparison takes each benchmark's median; --benchmark_enable_random_interleaving=true spreads
+// a busy machine's load over all of them alike.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,10 +72,10 @@ void realtimeCounter(benchmark::State& state) {
         benchmark::Counter(audioSeconds(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_EncodeFile_Ours(benchmark::State& state) {
+void encodeFile(benchmark::State& state, const Kernels& k) {
     std::array<uint8_t, kCodedFrameBytes> frame{};
     for (auto _ : state) {
-        Encoder encoder;
+        Encoder encoder(k);
         for (size_t i = 0; i < frames(); ++i) {
             encoder.encode(block(i), frame);
             benchmark::DoNotOptimize(frame);
@@ -80,7 +83,14 @@ void BM_EncodeFile_Ours(benchmark::State& state) {
     }
     realtimeCounter(state);
 }
+void BM_EncodeFile_Ours(benchmark::State& state) {
+    encodeFile(state, kernels());
+}
 BENCHMARK(BM_EncodeFile_Ours)->Unit(benchmark::kMillisecond);
+void BM_EncodeFile_OursPortable(benchmark::State& state) {
+    encodeFile(state, portableKernels());
+}
+BENCHMARK(BM_EncodeFile_OursPortable)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeFile_Bcg729(benchmark::State& state) {
     std::array<uint8_t, kCodedFrameBytes> frame{};
@@ -97,11 +107,11 @@ void BM_EncodeFile_Bcg729(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFile_Bcg729)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeFile_Ours(benchmark::State& state) {
+void decodeFile(benchmark::State& state, const Kernels& k) {
     const auto& bits = ourBits();
     std::array<int16_t, kFrameSize> samples{};
     for (auto _ : state) {
-        Decoder decoder;
+        Decoder decoder(k);
         for (size_t i = 0; i < frames(); ++i) {
             decoder.decode(std::span<const uint8_t, kCodedFrameBytes>(
                                bits.data() + i * kCodedFrameBytes, kCodedFrameBytes),
@@ -111,7 +121,14 @@ void BM_DecodeFile_Ours(benchmark::State& state) {
     }
     realtimeCounter(state);
 }
+void BM_DecodeFile_Ours(benchmark::State& state) {
+    decodeFile(state, kernels());
+}
 BENCHMARK(BM_DecodeFile_Ours)->Unit(benchmark::kMillisecond);
+void BM_DecodeFile_OursPortable(benchmark::State& state) {
+    decodeFile(state, portableKernels());
+}
+BENCHMARK(BM_DecodeFile_OursPortable)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFile_Bcg729(benchmark::State& state) {
     const auto& bits = ourBits();
@@ -193,35 +210,47 @@ void BM_PostFilterSubframe(benchmark::State& state) {
 }
 BENCHMARK(BM_PostFilterSubframe);
 
-// Prints as usual and keeps each benchmark's processor time per iteration for the closing
-// comparison.
+// Prints as usual and keeps each benchmark's processor time per iteration (the median when
+// repeated) for the closing comparison.
 class ComparingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration) times_[name] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedCPUTime();
         }
     }
     void printComparison() const {
-        const auto time = [this](const char* name) {
+        const auto time = [this](const std::string& name) {
+            if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
             const auto it = times_.find(name);
             return it == times_.end() ? NAN : it->second;
         };
-        const double ours = time("BM_EncodeFile_Ours") + time("BM_DecodeFile_Ours");
-        const double theirs = time("BM_EncodeFile_Bcg729") + time("BM_DecodeFile_Bcg729");
-        if (std::isnan(ours) || std::isnan(theirs)) return;
+        const double theirEncode = time("BM_EncodeFile_Bcg729");
+        const double theirDecode = time("BM_DecodeFile_Bcg729");
+        if (std::isnan(theirEncode) || std::isnan(theirDecode)) return;
         std::printf(
-            "\nencode + decode, same file: ours %.2f ms, bcg729 %.2f ms; ours is %.2f x as fast\n",
-            ours, theirs, theirs / ours);
-        std::printf("encode alone %.2f x, decode alone %.2f x as fast as bcg729\n",
-                    time("BM_EncodeFile_Bcg729") / time("BM_EncodeFile_Ours"),
-                    time("BM_DecodeFile_Bcg729") / time("BM_DecodeFile_Ours"));
+            "\nprocessor time on the same file%s; bcg729 encodes in %.2f ms, decodes in "
+            "%.2f ms\n",
+            medians_.empty() ? "" : " (medians)", theirEncode, theirDecode);
+        for (const auto& [suffix, label] :
+             {std::pair{"", kernels().name}, std::pair{"Portable", portableKernels().name}}) {
+            const double encode = time(std::string("BM_EncodeFile_Ours") + suffix);
+            const double decode = time(std::string("BM_DecodeFile_Ours") + suffix);
+            if (std::isnan(encode) || std::isnan(decode)) continue;
+            std::printf(
+                "ours (%s): encode %.2f ms, %.2f x as fast; decode %.2f ms, %.2f x as fast; "
+                "both %.2f x\n",
+                label, encode, theirEncode / encode, decode, theirDecode / decode,
+                (theirEncode + theirDecode) / (encode + decode));
+        }
     }
 
   private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> times_, medians_;
 };
 
 }  // namespace
