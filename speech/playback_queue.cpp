@@ -16,6 +16,10 @@ bool PlaybackQueue::append(AudioBlock block) {
 
 std::optional<AudioBlock> PlaybackQueue::takeOldest() {
     std::lock_guard lock(mutex_);
+    for (size_t surplus = drain_.atTake(blocks_.size()); surplus > 0; --surplus) {
+        blocks_.pop_front();
+        ++drained_;
+    }
     if (blocks_.empty()) return std::nullopt;
     AudioBlock block = std::move(blocks_.front());
     blocks_.pop_front();
@@ -31,6 +35,7 @@ void PlaybackQueue::close() {
     std::lock_guard lock(mutex_);
     open_ = false;
     blocks_.clear();
+    drain_.reset();
 }
 
 size_t PlaybackQueue::size() const {
@@ -41,6 +46,11 @@ size_t PlaybackQueue::size() const {
 size_t PlaybackQueue::dropped() const {
     std::lock_guard lock(mutex_);
     return dropped_;
+}
+
+size_t PlaybackQueue::drained() const {
+    std::lock_guard lock(mutex_);
+    return drained_;
 }
 
 }  // namespace jov::speech

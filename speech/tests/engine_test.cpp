@@ -1,12 +1,18 @@
 // The engine's objects working together, with audio devices the test drives by hand, the
 // stand-in codec and members on loopback sockets: capture and sending, mixing and playback,
-// and changing the table while datagrams flow.
+// and changing the table while datagrams flow; and the WAV-file speaker's own thread playing
+// a member whose datagrams come late once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
 #include <thread>
 
+#include "platform/audio/wav_format.h"
 #include "platform/window/testing/recording_window.h"
 #include "speech/datagram.h"
 #include "speech/engine.h"
@@ -312,6 +318,90 @@ TEST_F(EngineTest, TheTableChangesWhileDatagramsFlow) {
     // Every decoder's seat came back; only the encoder's is taken.
     for (int s = 1; s < CodecSlotTable::kSlotCount; ++s)
         EXPECT_TRUE(engine_.codecs().isFree(s)) << s;
+}
+
+// The speaker is the WAV-file device on its own thread; the member sends block n (level 10 n) 20 ms
+// after the speaker's n-th take, so that a loaded machine delays both alike. Blocks 30 and 31
+// come together after take 32, too late for it: the speaker runs dry once and the queue holds
+// one block more from then on, until the drain drops it.
+TEST(EnginePlayback, AfterALateBurstTheDelayComesBackToItsFloor) {
+    constexpr int kBlocks = 100, kLate = 30;
+    const auto speakerPath = std::filesystem::temp_directory_path() /
+                             ("jov_speech_drain_" + std::to_string(::getpid()) + ".wav");
+    std::mutex mutex;
+    std::condition_variable taken;
+    std::vector<std::chrono::steady_clock::time_point> takes;
+    ManualDevices devices;
+    auto speaker = [&](unsigned device, audio::OutputCallback play, std::string& error) {
+        const audio::DeviceSelection wav{audio::Backend::WavFile, speakerPath.string()};
+        auto noteTake = [&, play](std::span<int16_t> buffer) {
+            play(buffer);
+            std::lock_guard lock(mutex);
+            takes.push_back(std::chrono::steady_clock::now());
+            taken.notify_all();
+        };
+        return audio::openOutput(wav, device, noteTake, error);
+    };
+    const CodecCopies copies = CodecCopies::all16();
+    SpeechEngine engine(EngineOptions{copies.directory(), devices.inputOpener(), speaker});
+    Member a{7};
+    ASSERT_TRUE(engine.endpoints().add(a.key, testing::loopbackAddress(), a.remote.port(),
+                                       a.lent.fd(), nullptr));
+    ASSERT_TRUE(engine.playback().open(0));
+    const auto send = [&](int n) {
+        a.remote.sendTo(a.lent.port(),
+                        speechFrom(7, 40 * static_cast<uint32_t>(n), static_cast<int16_t>(10 * n)));
+    };
+    const auto timeOfTake = [&](size_t n) {
+        std::unique_lock lock(mutex);
+        taken.wait(lock, [&] { return takes.size() >= n; });
+        return takes[n - 1];
+    };
+    for (int n = 1; n <= kBlocks; ++n) {
+        const auto at = timeOfTake(static_cast<size_t>(n));
+        if (n == kLate || n == kLate + 1) continue;
+        if (n == kLate + 2) {
+            send(kLate);
+            send(kLate + 1);
+        }
+        std::this_thread::sleep_until(at + 20ms);
+        send(n);
+    }
+    timeOfTake(kBlocks + 6);  // the last block is played
+    const size_t drained = engine.playback().queue(0).drained();
+    engine.playback().close();
+
+    std::string error;
+    const auto heard = audio::readWavFile(speakerPath.string(), error);
+    std::filesystem::remove(speakerPath);
+    ASSERT_TRUE(heard) << error;
+    // Each buffer carries one block whole, or silence; the delay of block n is the number of
+    // the buffer it filled less n.
+    std::map<int, int> delayOf;
+    for (size_t at = 0; at + 320 <= heard->samples.size(); at += 320) {
+        const std::vector<int16_t> buffer(heard->samples.begin() + static_cast<long>(at),
+                                          heard->samples.begin() + static_cast<long>(at + 320));
+        ASSERT_EQ(buffer, testing::constantBlock(buffer[0])) << "buffer " << at / 320;
+        if (buffer[0] == 0) continue;
+        ASSERT_EQ(buffer[0] % 10, 0);
+        const int n = buffer[0] / 10;
+        ASSERT_TRUE(delayOf.empty() || n > delayOf.rbegin()->first) << "block " << n;
+        delayOf[n] = static_cast<int>(at / 320) - n;
+    }
+    ASSERT_TRUE(delayOf.count(kLate));
+    EXPECT_EQ(static_cast<size_t>(kBlocks) - delayOf.size(), drained)
+        << "only the drain dropped blocks";
+    int floor = kBlocks, lateDelay = delayOf[kLate], afterDrain = kBlocks;
+    for (const auto& [n, delay] : delayOf) {
+        if (n < kLate) floor = std::min(floor, delay);
+        if (n > kLate + static_cast<int>(kDrainAfterTakes) + 5)
+            afterDrain = std::min(afterDrain, delay);
+    }
+    EXPECT_GT(lateDelay, floor) << "the burst made the queue deeper";
+    EXPECT_GE(drained, 1u);
+    EXPECT_EQ(afterDrain, floor) << "the delay came back";
+    std::cout << "delay in buffers: floor " << floor << ", after the burst " << lateDelay
+              << ", after the drain " << afterDrain << "; blocks drained " << drained << "\n";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // speech_bench: measurements of the speech engine (not tests; figures for people).
 //
-//   speech_bench latency [--seconds S]   mouth-to-ear delay of a click train from one peer's
+//   speech_bench latency [--seconds S]   mouth-to-ear delay of a train of sweeps from one peer's
 //                                        microphone file to the other peer's speaker file,
-//                                        two speech_peer processes over loopback
+//                                        two speech_peer processes over loopback, found by
+//                                        cross-correlation of what was played and what was heard
 //   speech_bench cpu [--members N] [--seconds S]
 //                                        CPU of the receiving side (receive, decode, mix) with
 //                                        N members talking all the time
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,24 +55,64 @@ double cpuSeconds() {
 
 // ---- latency ----
 
+// Where `burst` (a stretch of the microphone) best matches `heard` among the start positions
+// [from, to): the normalised cross-correlation's highest peak, refined between samples by a
+// parabola through it and its neighbours. Returns the position and the peak's height (1: the
+// same shape).
+struct Match {
+    double position = 0;
+    double strength = 0;
+};
+Match bestMatch(std::span<const int16_t> burst, std::span<const int16_t> heard, long from,
+                long to) {
+    from = std::max(from, 0L);
+    to = std::min(to, static_cast<long>(heard.size()) - static_cast<long>(burst.size()));
+    double burstEnergy = 0;
+    for (int16_t s : burst) burstEnergy += static_cast<double>(s) * s;
+    std::vector<double> strength;
+    for (long at = from; at < to; ++at) {
+        double product = 0, energy = 0;
+        for (size_t i = 0; i < burst.size(); ++i) {
+            const double h = heard[static_cast<size_t>(at) + i];
+            product += burst[i] * h;
+            energy += h * h;
+        }
+        strength.push_back(energy > 0 ? product / std::sqrt(burstEnergy * energy) : 0);
+    }
+    if (strength.empty()) return {};
+    const size_t peak =
+        static_cast<size_t>(std::max_element(strength.begin(), strength.end()) - strength.begin());
+    double offset = 0;
+    if (peak > 0 && peak + 1 < strength.size()) {
+        const double left = strength[peak - 1], middle = strength[peak], right = strength[peak + 1];
+        const double curve = left - 2 * middle + right;
+        if (curve < 0) offset = 0.5 * (left - right) / curve;
+    }
+    return {static_cast<double>(from) + static_cast<double>(peak) + offset, strength[peak]};
+}
+
 int latency(double seconds) {
-    constexpr double kInterval = 0.41;  // not a multiple of 40 ms: clicks fall anywhere in a buffer
-    constexpr size_t kClick = 160;      // 20 ms of 1 kHz
+    // Bursts of a rising sweep (300 Hz to 3.4 kHz in 40 ms, Hann window): one sharp peak of
+    // cross-correlation, where a tone would have one per period. Not a multiple of 40 ms apart,
+    // so that they fall anywhere in a buffer.
+    constexpr double kInterval = 0.41;
+    constexpr size_t kBurst = 320;
     std::vector<int16_t> mic(static_cast<size_t>(seconds * 8000), 0);
-    std::vector<size_t> clicks;
+    std::vector<size_t> bursts;
     for (double t = 0.2; t + 0.05 < seconds; t += kInterval) {
         const auto at = static_cast<size_t>(t * 8000);
-        clicks.push_back(at);
-        for (size_t i = 0; i < kClick; ++i) {
-            const double window = std::sin(M_PI * i / kClick);
-            mic[at + i] =
-                static_cast<int16_t>(16000 * window * std::sin(2 * M_PI * 1000 * i / 8000.0));
+        bursts.push_back(at);
+        double phase = 0;
+        for (size_t i = 0; i < kBurst; ++i) {
+            const double window = 0.5 - 0.5 * std::cos(2 * M_PI * i / kBurst);
+            phase += 2 * M_PI * (300 + 3100.0 * i / kBurst) / 8000.0;
+            mic[at + i] = static_cast<int16_t>(16000 * window * std::sin(phase));
         }
     }
     const fs::path dir =
         fs::temp_directory_path() / ("jov_speech_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string micPath = (dir / "clicks.wav").string(),
+    const std::string micPath = (dir / "bursts.wav").string(),
                       speakerPath = (dir / "heard.wav").string();
     std::string error;
     if (!jov::audio::writeWavFile(micPath, {1, 8000, 16}, mic, error)) {
@@ -104,37 +146,30 @@ int latency(double seconds) {
         return 1;
     }
 
-    // Onsets at B: the first sample above a quarter of the loudest after 100 ms below it. The
-    // codec smooths a click, so the threshold follows what was heard.
-    int loudest = 1;
-    for (int16_t s : heard->samples) loudest = std::max(loudest, std::abs(int{s}));
-    std::vector<size_t> onsets;
-    size_t quiet = 800;
-    for (size_t i = 0; i < heard->samples.size(); ++i) {
-        const int magnitude = std::abs(int{heard->samples[i]});
-        if (magnitude > loudest / 4 && quiet >= 800) onsets.push_back(i);
-        quiet = magnitude > loudest / 4 ? 0 : quiet + 1;
-    }
+    // Sample n of the microphone file entered at micStart + n / 8 ms, sample n of the speaker
+    // file left at speakerStart + n / 8 ms. Each burst is looked for in what the speaker played
+    // up to one interval after it entered the microphone; a match weaker than 0.5 was not heard.
     const double offsetMs = (std::stoll(*speakerStart) - std::stoll(*micStart)) / 1e6;
     std::vector<double> delays;
-    for (size_t click : clicks) {
-        for (size_t onset : onsets) {
-            const double delay = offsetMs + (onset - static_cast<double>(click)) / 8.0;
-            if (delay >= 0 && delay < kInterval * 1000) {
-                delays.push_back(delay);
-                break;
-            }
-        }
+    double weakest = 1;
+    for (size_t burst : bursts) {
+        const long earliest = static_cast<long>(burst) - std::lround(offsetMs * 8);
+        const Match match = bestMatch(std::span(mic).subspan(burst, kBurst), heard->samples,
+                                      earliest, earliest + static_cast<long>(kInterval * 8000));
+        if (match.strength < 0.5) continue;
+        delays.push_back(offsetMs + (match.position - static_cast<double>(burst)) / 8.0);
+        weakest = std::min(weakest, match.strength);
     }
     if (delays.empty()) {
-        std::fprintf(stderr, "speech_bench: no click came through\n");
+        std::fprintf(stderr, "speech_bench: no burst came through\n");
         return 1;
     }
     std::sort(delays.begin(), delays.end());
     std::printf(
-        "mouth-to-ear over loopback: %zu of %zu clicks heard; delay min %.1f ms, median %.1f ms, "
-        "max %.1f ms\n",
-        delays.size(), clicks.size(), delays.front(), delays[delays.size() / 2], delays.back());
+        "mouth-to-ear over loopback (cross-correlation): %zu of %zu bursts heard (weakest match "
+        "%.2f); delay min %.1f ms, median %.1f ms, max %.1f ms\n",
+        delays.size(), bursts.size(), weakest, delays.front(), delays[delays.size() / 2],
+        delays.back());
     return 0;
 }
 
