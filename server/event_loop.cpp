@@ -44,8 +44,7 @@ void EventLoop::watch(int fd, uint32_t events, FdHandler handler) {
     event.events = events;
     event.data.u64 = key;
     if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
-        throw std::runtime_error(std::string("cannot watch a descriptor: ") +
-                                 std::strerror(errno));
+        throw std::runtime_error(std::string("cannot watch a descriptor: ") + std::strerror(errno));
     }
     watches_.emplace(key, Watch{fd, std::move(handler)});
     keys_[fd] = key;
@@ -98,8 +97,8 @@ bool EventLoop::runOnce(std::chrono::milliseconds maxWait) {
     auto wait = maxWait;
     while (!heap_.empty() && timers_.count(heap_.top().second) == 0) heap_.pop();
     if (!heap_.empty()) {
-        const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(heap_.top().first -
-                                                                            Clock::now());
+        const auto untilDue =
+            std::chrono::ceil<std::chrono::milliseconds>(heap_.top().first - Clock::now());
         wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
     }
     if (!deferred_.empty()) wait = std::chrono::milliseconds(0);

@@ -36,7 +36,9 @@ class EventLoop {
     // Runs `task` once at `when` (or the first turn after it); cancelling an unknown or spent
     // timer does nothing.
     TimerId at(Clock::time_point when, Task task);
-    TimerId after(Clock::duration delay, Task task) { return at(Clock::now() + delay, std::move(task)); }
+    TimerId after(Clock::duration delay, Task task) {
+        return at(Clock::now() + delay, std::move(task));
+    }
     void cancel(TimerId timer);
 
     // Runs `task` once this turn's events are handled (in order; deferred work may defer more).

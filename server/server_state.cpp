@@ -103,8 +103,16 @@ void ServerState::sendToSession(SessionId to, const proto::ServerCommandBody& co
 
 void ServerState::sendToSession(SessionId to, const CommandText& text) {
     const auto session = sessions_.find(to);
-    if (session != sessions_.end() && !session->second.memberLists.empty()) {
-        session->second.memberLists.back().heldAfter.push_back(text);
+    if (session == sessions_.end()) {
+        out_.emplace_back(to, text);
+        return;
+    }
+    sendToSession(to, session->second, text);
+}
+
+void ServerState::sendToSession(SessionId to, Session& session, const CommandText& text) {
+    if (!session.memberLists.empty()) {
+        session.memberLists.back().heldAfter.push_back(text);
         return;
     }
     out_.emplace_back(to, text);
@@ -124,26 +132,26 @@ void ServerState::tellRoomChange(UserId oldHost, const Meeting* reopened, bool o
                             : formatted(proto::RoomOpened{idText(reopened->host),
                                                           nameOf(reopened->host), reopened->name});
     for (UserId user : loginOrder_) {
-        if (skip.count(user) != 0) continue;
-        const SessionId sessionId = online_.at(user).session;
-        const Session& session = sessions_.at(sessionId);
+        if (!skip.empty() && skip.count(user) != 0) continue;
+        const OnlineUser& online = online_.at(user);
+        Session& session = *online.state;
         if (offline && session.gotOnlineList && session.gotRooms) {
-            sendToSession(sessionId, closedAndOffline);
+            sendToSession(online.session, session, closedAndOffline);
         } else if (offline && session.gotOnlineList) {
-            sendToSession(sessionId, offlineOnly);
+            sendToSession(online.session, session, offlineOnly);
         } else if (session.gotRooms) {
-            sendToSession(sessionId, closed);
+            sendToSession(online.session, session, closed);
         }
-        if (opened && session.gotRooms) sendToSession(sessionId, opened);
+        if (opened && session.gotRooms) sendToSession(online.session, session, opened);
     }
 }
 
 void ServerState::tellOffline(UserId user, const std::set<UserId>& skip) {
     const CommandText text = formatted(proto::UserOffline{idText(user)});
     for (UserId other : loginOrder_) {
-        if (other == user || skip.count(other) != 0) continue;
+        if (other == user || (!skip.empty() && skip.count(other) != 0)) continue;
         const OnlineUser& online = online_.at(other);
-        if (sessions_.at(online.session).gotOnlineList) sendToSession(online.session, text);
+        if (online.state->gotOnlineList) sendToSession(online.session, *online.state, text);
     }
 }
 
@@ -228,7 +236,7 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
     }
     session.user = user;
     const CommandText presence = formatted(proto::UserOnline{idText(user), account->name});
-    online_[user] = OnlineUser{sessionId, account->name, 0, presence};
+    online_[user] = OnlineUser{sessionId, account->name, 0, presence, &session};
     loginOrder_.push_back(user);
     changed();
     const auto unread = static_cast<size_t>(std::max(0, store_.countMessages(user)));
@@ -239,9 +247,7 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
     for (UserId other : loginOrder_) {
         if (other == user) continue;
         const OnlineUser& peer = online_.at(other);
-        if (sessions_.at(peer.session).gotOnlineList) {
-            sendToSession(peer.session, presence);
-        }
+        if (peer.state->gotOnlineList) sendToSession(peer.session, *peer.state, presence);
     }
 }
 

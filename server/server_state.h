@@ -118,6 +118,9 @@ class ServerState {
         std::string name;
         MeetingId meeting = 0;
         CommandText presence;  // his 99, formatted once for everyone who is told of him
+        // His entry in sessions_ (which outlives this one): news for everyone looks it up
+        // once per user, not once per question.
+        Session* state = nullptr;
     };
     struct Meeting {
         MeetingId id = 0;
@@ -197,6 +200,7 @@ class ServerState {
     void sendToSession(SessionId to, const protocol::ServerCommandBody& command);
     // A broadcast is formatted once and its text shared by every delivery.
     void sendToSession(SessionId to, const CommandText& text);
+    void sendToSession(SessionId to, Session& session, const CommandText& text);
     static CommandText formatted(const protocol::ServerCommandBody& command);
     // News of a room to everyone whose room table follows room changes, except `skip`: the
     // room of `oldHost` closed, or with `reopened` passed to its new host; with `offline` the

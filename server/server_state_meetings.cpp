@@ -58,7 +58,7 @@ void ServerState::create(UserId host, const proto::CreateMeetingRequest& request
     for (UserId user : loginOrder_) {
         if (user == host) continue;
         const OnlineUser& online = online_.at(user);
-        if (sessions_.at(online.session).gotRooms) sendToSession(online.session, opened);
+        if (online.state->gotRooms) sendToSession(online.session, *online.state, opened);
     }
 }
 

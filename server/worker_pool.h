@@ -2,9 +2,9 @@
 // the order given; the pool finishes every queued job before it is destroyed.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <thread>

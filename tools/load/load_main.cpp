@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -150,8 +151,19 @@ int main(int argc, char** argv) {
                 return 1;
             }
             ChildOptions serving;
-            serving.arguments = {serverProgram, "--db", db,           "--listen", "127.0.0.1",
-                                 "--tcp-port",  "0",    "--udp-port", "0"};
+            // Every load client logs in at once, and the load accounts' hashes are cheap: the
+            // queue of password checks may hold them all rather than refuse the burst's tail.
+            serving.arguments = {serverProgram,
+                                 "--db",
+                                 db,
+                                 "--listen",
+                                 "127.0.0.1",
+                                 "--tcp-port",
+                                 "0",
+                                 "--udp-port",
+                                 "0",
+                                 "--max-password-checks",
+                                 std::to_string(std::max(settings.users, 256))};
             serving.error = Output::file(serverLog, true);
             server.emplace(std::move(serving));
         } catch (const std::runtime_error& error) {

@@ -239,6 +239,9 @@ void LoadRun::react(Client& c, std::string_view text, const proto::ServerCommand
                 report_.login.add(millisecondsBetween(c.loginSent, now));
                 ++report_.loggedIn;
                 c.nextAnnouncement = now;
+                // Like the window client, from its window on: a long burst of logins must not
+                // have the first ones dropped as silent.
+                c.nextKeepAlive = now + std::chrono::seconds(18);
                 c.stage = Stage::WaitingForLists;
                 queue(c, proto::requestOnlineUsers());
             } else if constexpr (std::is_same_v<B, proto::LoginRefused> ||
@@ -335,10 +338,14 @@ void LoadRun::startMeetings() {
 }
 
 void LoadRun::tick(Clock::time_point now) {
-    if (phase_ != Phase::Chat) return;
     for (size_t k = 0; k < clients_.size(); ++k) {
         Client& c = clients_[k];
-        if (c.gone) continue;
+        if (c.gone || c.nextKeepAlive == Clock::time_point{}) continue;  // not logged in yet
+        if (now >= c.nextKeepAlive) {
+            c.nextKeepAlive += std::chrono::seconds(18);
+            queue(c, proto::keepAlive());
+        }
+        if (phase_ != Phase::Chat) continue;
         if (now >= c.nextChat) {
             c.nextChat += std::chrono::milliseconds(settings_.chatIntervalMs);
             const int receivers = meetingPeople(c.meeting) - 1;
@@ -357,10 +364,6 @@ void LoadRun::tick(Clock::time_point now) {
             c.listSent = now;
             ++report_.memberListsSent;
             queue(c, proto::requestMemberList(idOf(hostOf(c))));
-        }
-        if (now >= c.nextKeepAlive) {
-            c.nextKeepAlive += std::chrono::seconds(18);
-            queue(c, proto::keepAlive());
         }
     }
 }
@@ -417,7 +420,6 @@ LoadReport LoadRun::run() {
                 c.nextList =
                     now + std::chrono::milliseconds(
                               rng_() % static_cast<unsigned>(settings_.memberListIntervalMs));
-                c.nextKeepAlive = now + std::chrono::seconds(18);
             }
         } else if (phase_ == Phase::Chat && now >= chatEnds) {
             phase_ = Phase::Drain;
