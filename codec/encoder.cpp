@@ -110,9 +110,7 @@ void Encoder::encodeSubframe(int subframe, const LpCoefficients& a, FrameParamet
 
     // Adaptive codebook.
     std::array<double, kSubframeSize> backward;
-    for (int n = 0; n < kSubframeSize; ++n) {
-        backward[n] = k_.dotProduct(x + n, h, kSubframeSize - n);
-    }
+    k_.shiftedCorrelations(x, h, kSubframeSize, kSubframeSize, backward.data());
     double* excitation = excitation_.data() + kExcitationHistory + n0;
     const PitchDelay delay =
         closedLoopPitch(backward.data(), excitation, nextRange_, subframe == 0, k_);

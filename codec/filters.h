@@ -53,13 +53,26 @@ inline void filterResidual(const LpCoefficients& a, const double* in, double* ou
 // out[n] = in[n] - sum a[i] out[n-i]: `out` must have kLpOrder past outputs before out[0].
 // `in` and `out` may be the same buffer. The eight oldest terms are summed as a tree and the two
 // newest subtracted last, so that only one multiply and one subtraction lie between an output
-// and the next: the filter would otherwise wait ten additions per sample.
+// and the next: the filter would otherwise wait ten additions per sample. The past outputs ride
+// in registers (y1 is out[n-1]) instead of being read back from `out`.
 inline void filterSynthesis(const LpCoefficients& a, const double* in, double* out, int count) {
+    double y1 = out[-1], y2 = out[-2], y3 = out[-3], y4 = out[-4], y5 = out[-5];
+    double y6 = out[-6], y7 = out[-7], y8 = out[-8], y9 = out[-9], y10 = out[-10];
     for (int n = 0; n < count; ++n) {
-        const double* y = out + n;
-        const double older = ((a[10] * y[-10] + a[9] * y[-9]) + (a[8] * y[-8] + a[7] * y[-7])) +
-                             ((a[6] * y[-6] + a[5] * y[-5]) + (a[4] * y[-4] + a[3] * y[-3]));
-        out[n] = ((in[n] - older) - a[2] * y[-2]) - a[1] * y[-1];
+        const double older = ((a[10] * y10 + a[9] * y9) + (a[8] * y8 + a[7] * y7)) +
+                             ((a[6] * y6 + a[5] * y5) + (a[4] * y4 + a[3] * y3));
+        const double y = ((in[n] - older) - a[2] * y2) - a[1] * y1;
+        out[n] = y;
+        y10 = y9;
+        y9 = y8;
+        y8 = y7;
+        y7 = y6;
+        y6 = y5;
+        y5 = y4;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
     }
 }
 

@@ -85,10 +85,10 @@ FixedCodebookChoice searchFixedCodebook(const double* target, const double* impu
     // Backward-filtered target, its signs, and |d|.
     std::array<double, kSubframeSize> d;
     std::array<double, kSubframeSize> sign;
+    k.shiftedCorrelations(target, impulse, kSubframeSize, kSubframeSize, d.data());
     for (int n = 0; n < kSubframeSize; ++n) {
-        const double sum = k.dotProduct(target + n, impulse, kSubframeSize - n);
-        sign[n] = sum >= 0 ? 1.0 : -1.0;
-        d[n] = std::fabs(sum);
+        sign[n] = d[n] >= 0 ? 1.0 : -1.0;
+        d[n] = std::fabs(d[n]);
     }
 
     ImpulseCorrelations phi;

@@ -25,13 +25,18 @@ void packFrame(const FrameParameters& parameters, std::span<uint8_t, kCodedFrame
 
 FrameParameters unpackFrame(std::span<const uint8_t, kCodedFrameBytes> frame) {
     FrameParameters parameters{};
-    int bit = 0;
+    uint32_t accumulator = 0;  // `pending` unread bits at the bottom
+    int pending = 0;
+    size_t in = 0;
     for (int i = 0; i < kParameterCount; ++i) {
-        uint32_t value = 0;
-        for (int b = 0; b < kParameterBits[i]; ++b, ++bit) {
-            value = (value << 1) | ((frame[bit >> 3] >> (7 - (bit & 7))) & 1u);
+        const int width = kParameterBits[i];
+        while (pending < width) {
+            accumulator = (accumulator << 8) | frame[in++];
+            pending += 8;
         }
-        parameters[i] = static_cast<uint16_t>(value);
+        pending -= width;
+        parameters[i] = static_cast<uint16_t>((accumulator >> pending) & ((1u << width) - 1));
+        accumulator &= (1u << pending) - 1;
     }
     return parameters;
 }

@@ -40,15 +40,15 @@ int delayParity(int delayIndex);
 // 0 when the received parity bit matches P1, 1 when it does not.
 int parityCheck(int delayIndex, int parityBit);
 
-// One decoded value to a 16-bit sample: round half away from zero, clamp, truncate. Inline: it
-// runs for every output sample.
+// One decoded value to a 16-bit sample: round half away from zero, clamp, truncate. Inline and
+// without branches: it runs for every output sample, and a frame's worth vectorizes.
 inline int16_t toPcmSample(double value) {
+    double rounded = value + (value >= 0 ? 0.5 : -0.5);
+    rounded = rounded > 32767.0 ? 32767.0 : rounded;
+    rounded = rounded < -32768.0 ? -32768.0 : rounded;
     // A non-number cannot come out of a sound decoder; map it to silence rather than to an
     // undefined conversion.
-    if (value != value) return 0;
-    double rounded = value >= 0 ? value + 0.5 : value - 0.5;
-    if (rounded > 32767.0) rounded = 32767.0;
-    if (rounded < -32768.0) rounded = -32768.0;
+    rounded = value == value ? rounded : 0.0;
     return static_cast<int16_t>(rounded);
 }
 

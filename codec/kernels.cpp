@@ -70,14 +70,67 @@ struct FirstStageByCoefficient {
 };
 constexpr FirstStageByCoefficient kFirstStage;
 
+// The rest of a dot product whose first i products (i a multiple of four) are in `sums`.
 template <class V>
-JOV_INLINE double dotProductBody(const double* a, const double* b, int count) {
-    V sums{};
-    int i = 0;
+JOV_INLINE double finishDotProduct(V sums, int i, const double* a, const double* b, int count) {
     for (; i + 4 <= count; i += 4) sums += load<V>(a + i) * load<V>(b + i);
     double s0 = lane(sums, 0);
     for (; i < count; ++i) s0 += a[i] * b[i];
     return (s0 + lane(sums, 1)) + (lane(sums, 2) + lane(sums, 3));
+}
+
+template <class V>
+JOV_INLINE double dotProductBody(const double* a, const double* b, int count) {
+    return finishDotProduct(V{}, 0, a, b, count);
+}
+
+// Four dot products side by side share their loads and hide each other's addition latency;
+// each still adds its own products in the order of dotProductBody.
+template <class V>
+JOV_INLINE void correlationsBody(const double* a, const double* b, int count, int lags,
+                                 double* out) {
+    int l = 0;
+    for (; l + 4 <= lags; l += 4) {
+        const double* c = b - l;
+        V s0{}, s1{}, s2{}, s3{};
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const V ai = load<V>(a + i);
+            s0 += ai * load<V>(c + i);
+            s1 += ai * load<V>(c - 1 + i);
+            s2 += ai * load<V>(c - 2 + i);
+            s3 += ai * load<V>(c - 3 + i);
+        }
+        out[l] = finishDotProduct(s0, i, a, c, count);
+        out[l + 1] = finishDotProduct(s1, i, a, c - 1, count);
+        out[l + 2] = finishDotProduct(s2, i, a, c - 2, count);
+        out[l + 3] = finishDotProduct(s3, i, a, c - 3, count);
+    }
+    for (; l < lags; ++l) out[l] = dotProductBody<V>(a, b - l, count);
+}
+
+template <class V>
+JOV_INLINE void shiftedCorrelationsBody(const double* x, const double* y, int count, int lags,
+                                        double* out) {
+    int k = 0;
+    for (; k + 4 <= lags; k += 4) {
+        // The products all four lags have, four at a time; each lag then finishes its own.
+        const int common = (count - k - 3) / 4 * 4;
+        V s0{}, s1{}, s2{}, s3{};
+        int i = 0;
+        for (; i < common; i += 4) {
+            const V yi = load<V>(y + i);
+            s0 += load<V>(x + k + i) * yi;
+            s1 += load<V>(x + k + 1 + i) * yi;
+            s2 += load<V>(x + k + 2 + i) * yi;
+            s3 += load<V>(x + k + 3 + i) * yi;
+        }
+        out[k] = finishDotProduct(s0, i, x + k, y, count - k);
+        out[k + 1] = finishDotProduct(s1, i, x + k + 1, y, count - k - 1);
+        out[k + 2] = finishDotProduct(s2, i, x + k + 2, y, count - k - 2);
+        out[k + 3] = finishDotProduct(s3, i, x + k + 3, y, count - k - 3);
+    }
+    for (; k < lags; ++k) out[k] = dotProductBody<V>(x + k, y, count - k);
 }
 
 template <class V>
@@ -162,6 +215,12 @@ JOV_INLINE void impulseCorrelationsBody(const double* h, ImpulseCorrelations& ou
 const Kernels kPortable = {
     "x86-64",
     [](const double* a, const double* b, int count) { return dotProductBody<Halves>(a, b, count); },
+    [](const double* a, const double* b, int count, int lags, double* out) {
+        correlationsBody<Halves>(a, b, count, lags, out);
+    },
+    [](const double* x, const double* y, int count, int lags, double* out) {
+        shiftedCorrelationsBody<Halves>(x, y, count, lags, out);
+    },
     [](const double* a, const double* in, double* out, int count) {
         filterResidualBody<Halves>(a, in, out, count);
     },
@@ -177,6 +236,13 @@ const Kernels kPortable = {
 
 JOV_AVX2 double dotProductAvx2(const double* a, const double* b, int count) {
     return dotProductBody<Vec4>(a, b, count);
+}
+JOV_AVX2 void correlationsAvx2(const double* a, const double* b, int count, int lags, double* out) {
+    correlationsBody<Vec4>(a, b, count, lags, out);
+}
+JOV_AVX2 void shiftedCorrelationsAvx2(const double* x, const double* y, int count, int lags,
+                                      double* out) {
+    shiftedCorrelationsBody<Vec4>(x, y, count, lags, out);
 }
 JOV_AVX2 void filterResidualAvx2(const double* a, const double* in, double* out, int count) {
     filterResidualBody<Vec4>(a, in, out, count);
@@ -198,8 +264,15 @@ JOV_AVX2 void impulseCorrelationsAvx2(const double* h, ImpulseCorrelations& out)
 #undef JOV_INLINE
 
 const Kernels kAvx2 = {
-    "avx2",          dotProductAvx2,          filterResidualAvx2,      convolveAvx2,
-    interpolateAvx2, lsfFirstStageErrorsAvx2, impulseCorrelationsAvx2,
+    "avx2",
+    dotProductAvx2,
+    correlationsAvx2,
+    shiftedCorrelationsAvx2,
+    filterResidualAvx2,
+    convolveAvx2,
+    interpolateAvx2,
+    lsfFirstStageErrorsAvx2,
+    impulseCorrelationsAvx2,
 };
 
 }  // namespace

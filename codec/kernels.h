@@ -24,6 +24,10 @@ struct Kernels {
     // sum a[i] b[i] for i < count, in four partial sums s_k over i = k mod 4 that end as
     // (s0 + s1) + (s2 + s3), the odd tail added to s0.
     double (*dotProduct)(const double* a, const double* b, int count);
+    // out[l] = dotProduct(a, b - l, count) for l < lags, four lags at a time.
+    void (*correlations)(const double* a, const double* b, int count, int lags, double* out);
+    // out[k] = dotProduct(x + k, y, count - k) for k < lags, four lags at a time.
+    void (*shiftedCorrelations)(const double* x, const double* y, int count, int lags, double* out);
     // out[n] = in[n] + sum a[i] in[n - i] for i = 1..10, n < count; in[-10..-1] must be valid and
     // out must not overlap in.
     void (*filterResidual)(const double* a, const double* in, double* out, int count);

@@ -44,9 +44,8 @@ std::array<double, kLpOrder + 1> windowedAutocorrelation(
     std::array<double, kAnalysisWindow> windowed;
     for (int n = 0; n < kAnalysisWindow; ++n) windowed[n] = speech[n] * tables::kHamwindow[n];
     std::array<double, kLpOrder + 1> r{};
-    for (int lag = 0; lag <= kLpOrder; ++lag) {
-        r[lag] = k.dotProduct(windowed.data() + lag, windowed.data(), kAnalysisWindow - lag);
-    }
+    k.shiftedCorrelations(windowed.data(), windowed.data(), kAnalysisWindow, kLpOrder + 1,
+                          r.data());
     if (r[0] < 1.0) r[0] = 1.0;
     for (int lag = 0; lag <= kLpOrder; ++lag) r[lag] *= tables::kLagWindow[lag];
     return r;

@@ -51,12 +51,23 @@ class OpenLoopSearch {
         const double* delayed = speech_.delayed(delay);
         return 0.01 + k_.dotProduct(delayed, delayed, kDecimated);
     }
+    // The best delay of from, from + step, ... to (step 1 or 2), the first of equals winning.
     SectionBest section(int from, int to, int step) const {
+        // Delays two apart are one sample apart in the same half of the speech, so the delays
+        // of each parity form one run of the correlations kernel: runs[p][l] is the correlation
+        // at from + p + 2l.
+        std::array<std::array<double, 32>, 2> runs;
+        const int parities = step == 1 ? 2 : 1;
+        for (int p = 0; p < parities; ++p) {
+            k_.correlations(speech_.frame(), speech_.delayed(from + p), kDecimated,
+                            (to - from - p) / 2 + 1, runs[p].data());
+        }
         SectionBest best;
         for (int t = from; t <= to; t += step) {
-            const double r = correlation(t);
-            if (r > best.correlation) {
-                best.correlation = r;
+            const int p = (t - from) % 2;
+            const double value = runs[p][(t - from - p) / 2];
+            if (value > best.correlation) {
+                best.correlation = value;
                 best.delay = t;
             }
         }
@@ -169,12 +180,15 @@ void adaptiveVector(double* excitation, PitchDelay delay, const Kernels& k) {
 
 PitchDelay closedLoopPitch(const double* correlation, double* excitation, DelayRange range,
                            bool firstSubframe, const Kernels& k) {
+    // Ranges span 7 or 10 delays.
+    std::array<double, 10> values;
+    k.correlations(correlation, excitation - range.min, kSubframeSize, range.max - range.min + 1,
+                   values.data());
     PitchDelay best{range.min, 0};
     double bestValue = -1e38;
     for (int t = range.min; t <= range.max; ++t) {
-        const double value = k.dotProduct(correlation, excitation - t, kSubframeSize);
-        if (value > bestValue) {
-            bestValue = value;
+        if (values[t - range.min] > bestValue) {
+            bestValue = values[t - range.min];
             best.integer = t;
         }
     }

@@ -36,12 +36,13 @@ void harmonicFilter(const double* residual, int integerDelay, double* out, const
         tMax = kPitchMax;
         tMin = kPitchMax - 6;
     }
+    std::array<double, 7> correlations;
+    k.correlations(residual, residual - tMin, kSubframeSize, tMax - tMin + 1, correlations.data());
     int bestDelay = tMin;
     double bestCorrelation = -1e38;
     for (int t = tMin; t <= tMax; ++t) {
-        const double sum = k.dotProduct(residual, residual - t, kSubframeSize);
-        if (sum > bestCorrelation) {
-            bestCorrelation = sum;
+        if (correlations[t - tMin] > bestCorrelation) {
+            bestCorrelation = correlations[t - tMin];
             bestDelay = t;
         }
     }
@@ -70,9 +71,11 @@ void harmonicFilter(const double* residual, int integerDelay, double* out, const
 
 // The tilt factor from the impulse response of A(z/0.55) / A(z/0.7).
 double tiltFactor(const LpCoefficients& numerator, const LpCoefficients& denominator) {
-    std::array<double, kLpOrder + kImpulseLength> buffer{};
+    std::array<double, kLpOrder + kImpulseLength> buffer;
     double* h = buffer.data() + kLpOrder;
-    for (int n = 0; n < kImpulseLength; ++n) h[n] = n <= kLpOrder ? numerator[n] : 0.0;
+    for (int n = -kLpOrder; n < 0; ++n) h[n] = 0;
+    for (int n = 0; n <= kLpOrder; ++n) h[n] = numerator[n];
+    for (int n = kLpOrder + 1; n < kImpulseLength; ++n) h[n] = 0;
     filterSynthesis(denominator, h, h, kImpulseLength);
     double r0 = 0, r1 = 0;
     for (int n = 0; n < kImpulseLength; ++n) r0 += h[n] * h[n];

@@ -52,6 +52,24 @@ TEST(Kernels, EachComputesItsSum) {
             expectClose(k->dotProduct(a.data(), b.data(), count), expected, 1e6 * (count + 1),
                         "dot " + std::to_string(count));
         }
+        // Many lags at once, each exactly the dot product it stands for.
+        for (int lags : {1, 7, 10, 11, 32, 40}) {
+            for (int count : {40, 43, 240 - 160}) {
+                std::vector<double> out(lags);
+                k->correlations(a.data(), b.data() + 100, count, lags, out.data());
+                for (int l = 0; l < lags; ++l) {
+                    ASSERT_TRUE(
+                        sameBits(out[l], k->dotProduct(a.data(), b.data() + 100 - l, count)))
+                        << "correlation at lag " << l << " of " << lags << ", count " << count;
+                }
+                k->shiftedCorrelations(a.data(), b.data(), count, lags, out.data());
+                for (int l = 0; l < lags; ++l) {
+                    ASSERT_TRUE(sameBits(out[l], k->dotProduct(a.data() + l, b.data(), count - l)))
+                        << "shifted correlation at lag " << l << " of " << lags << ", count "
+                        << count;
+                }
+            }
+        }
         for (int count : {40, 230}) {
             std::vector<double> out(count);
             k->filterResidual(coefficients.data(), a.data() + kLpOrder, out.data(), count);
