@@ -1,11 +1,17 @@
 // The headless client's engines: printed wiring and watched pictures.
 #include "tools/headless/headless_engines.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "client/link/speech_engine_binding.h"
 #include "client/link/video_engine_binding.h"
+#include "platform/audio/audio_device.h"
 #include "platform/camera/camera.h"
 
 namespace jov::headless {
@@ -21,6 +27,18 @@ client::link::EngineBindings speechAndVideo(Console& console) {
     bindings.video = client::link::bindVideoEngine(report);
     return bindings;
 }
+
+// Whether the environment selects the null device there (the audio layer reads it whenever a
+// device opens; main() chooses "null" unless told otherwise).
+bool selectsNullDevice(const char* variable) {
+    const char* setting = std::getenv(variable);
+    return setting && std::string_view(setting) == "null";
+}
+
+// The speech engine's detector takes the first silence after the microphone opens for voice,
+// for well under a second (its envelope starts high, then 0.5 s of hangover); after that, every
+// block of silence leaves the engine as it was: nothing is coded, numbered or sent.
+constexpr std::chrono::seconds kNullMicrophoneSettles{2};
 
 std::string placeText(const client::VideoRect& r) {
     return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) +
@@ -69,10 +87,45 @@ void HeadlessEngines::flushVideoOut() {
 
 // ---- speech
 
+// Null devices run at real time, each on a thread that wakes 25 times a second, and a client
+// that is not in a meeting would keep both busy for nothing: a null speaker has no member to
+// play, and a null microphone, once its first silence is coded, has nothing more to send. So
+// the null speaker opens with the first member wired, and both close when the last one goes
+// (the microphone stays closed: what it would add is nothing). Files and sound cards are left
+// open as the core opened them: a recording keeps its time line.
+void HeadlessEngines::speechOpenSpeaker(int device) {
+    speakerDevice_ = device;
+    if (speaking_.empty() && selectsNullDevice(audio::kOutputVariable)) {
+        sleepingSpeaker_ = device;
+        return;
+    }
+    LinkedEngines::speechOpenSpeaker(device);
+}
+
+void HeadlessEngines::speechOpenMicrophone(int device, uint32_t ownId) {
+    LinkedEngines::speechOpenMicrophone(device, ownId);
+    if (!selectsNullDevice(audio::kInputVariable)) return;
+    QTimer::singleShot(kNullMicrophoneSettles, &context_, [this] {
+        microphoneSettled_ = true;
+        sleepIfIdle();
+    });
+}
+
+void HeadlessEngines::sleepIfIdle() {
+    if (!microphoneSettled_ || !speaking_.empty() || !selectsNullDevice(audio::kInputVariable) ||
+        !selectsNullDevice(audio::kOutputVariable)) {
+        return;
+    }
+    closeDevices();  // what is closed already stays so
+    sleepingSpeaker_ = speakerDevice_;
+}
+
 void HeadlessEngines::speechAddEndpoint(uint32_t memberId, std::string_view ip, int port,
                                         int socketIndex) {
     console_.print("speech + " + std::to_string(memberId) + " " + std::string(ip) + ":" +
                    std::to_string(port) + " socket " + std::to_string(socketIndex));
+    if (sleepingSpeaker_) LinkedEngines::speechOpenSpeaker(*std::exchange(sleepingSpeaker_, {}));
+    speaking_.insert(memberId);
     LinkedEngines::speechAddEndpoint(memberId, ip, port, socketIndex);
     if (onWired_) onWired_();
 }
@@ -80,11 +133,15 @@ void HeadlessEngines::speechAddEndpoint(uint32_t memberId, std::string_view ip, 
 void HeadlessEngines::speechRemoveEndpoint(uint32_t memberId) {
     console_.print("speech - " + std::to_string(memberId));
     LinkedEngines::speechRemoveEndpoint(memberId);
+    speaking_.erase(memberId);
+    sleepIfIdle();
 }
 
 void HeadlessEngines::speechRemoveAll() {
     console_.print("speech - all");
     LinkedEngines::speechRemoveAll();
+    speaking_.clear();
+    sleepIfIdle();
 }
 
 // ---- video

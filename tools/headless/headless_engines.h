@@ -1,7 +1,7 @@
 // The engines as the headless client uses them: the wiring of every member is printed, the first
 // member wired can start the speaking of a WAV file, and the pictures the video engine draws are
 // watched per member (his first picture printed, and what his pane shows written out on request)
-// instead of being shown.
+// instead of being shown. Null sound devices sleep while nobody is wired (see sleepIfIdle).
 #pragma once
 
 #include <QObject>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "client/link/linked_engines.h"
@@ -36,6 +37,8 @@ class HeadlessEngines : public client::link::LinkedEngines {
     // Writes every pane's last picture (the program ends).
     void flushVideoOut();
 
+    void speechOpenSpeaker(int device) override;
+    void speechOpenMicrophone(int device, uint32_t ownId) override;
     void speechAddEndpoint(uint32_t memberId, std::string_view ip, int port,
                            int socketIndex) override;
     void speechRemoveEndpoint(uint32_t memberId) override;
@@ -58,6 +61,13 @@ class HeadlessEngines : public client::link::LinkedEngines {
     };
     void takePictures();
     void forgetPane(uint32_t memberId);
+    void sleepIfIdle();
+
+    // The null speaker, opened only while a member is wired: the device number asked for.
+    std::optional<int> sleepingSpeaker_;
+    int speakerDevice_ = 0;
+    bool microphoneSettled_ = false;  // a null microphone's silence can change nothing more
+    std::set<uint32_t> speaking_;     // the members wired to the speech engine
 
     Console& console_;
     std::function<void()> onWired_;
