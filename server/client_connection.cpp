@@ -186,7 +186,10 @@ void ClientConnection::flush() {
     flushAsked_ = false;
     if (closed_ || !unsent_.empty() || queue_.empty()) return;
     const auto now = RealClock::now();
-    if (bytesSinceQuiet_ > 0 && now - lastWrite_ >= kBlockGap && bytesInFlight() == 0) {
+    // A quiet moment is looked for (a system call) only when the next command does not fit
+    // in what is left of the budget.
+    if (bytesSinceQuiet_ + queue_.frontBytes() > kMaxBlockBytes && now - lastWrite_ >= kBlockGap &&
+        bytesInFlight() == 0) {
         bytesSinceQuiet_ = 0;
     }
     // What was written since the client last had time to read may still be waiting in one

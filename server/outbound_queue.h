@@ -33,10 +33,12 @@ class OutboundQueue {
     }
 
     bool empty() const { return entries_.empty(); }
+    // The length of the command at the front (0 when nothing waits).
+    size_t frontBytes() const { return entries_.empty() ? 0 : entries_.front().text->size(); }
     size_t size() const { return entries_.size(); }
     // The memory the waiting commands hold: each entry's place in the queue, plus the text of
-    // a command no one else held when it was queued (a shared broadcast is counted by the
-    // queue that took its last reference, so each text is counted about once).
+    // a command no one else held when it was queued. A broadcast's one shared text is paid
+    // once per event, not per recipient, so no queue counts it.
     size_t memoryBytes() const { return memory_; }
     size_t droppedCommands() const { return dropped_; }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "server/slot_table.h"
 
 namespace jov::server {
@@ -29,6 +31,25 @@ TEST(OutboundQueue, BlocksHoldWholeCommandsUnderTheBudget) {
     EXPECT_EQ(queue.takeBlock(), "678");
     EXPECT_EQ(queue.droppedCommands(), 1u);
     EXPECT_EQ(queue.memoryBytes(), 0u);
+}
+
+TEST(OutboundQueue, CountsTheMemoryItHoldsWithASharedTextCountedOnce) {
+    // One broadcast in many queues: its one copy of the text is counted by none of them (it
+    // is paid once per event, not once per recipient), each queue counts its entry.
+    std::vector<OutboundQueue> queues(100);
+    CommandText broadcast = commandText(std::string(300, 'b'));
+    for (OutboundQueue& queue : queues) queue.push(broadcast);
+    const size_t entry = queues.front().memoryBytes();
+    EXPECT_GT(entry, 0u);
+    EXPECT_LT(entry, 300u);
+    for (const OutboundQueue& queue : queues) EXPECT_EQ(queue.memoryBytes(), entry);
+
+    // A private command counts its characters; many short ones count more than their bytes.
+    OutboundQueue own;
+    for (int k = 0; k < 1000; ++k) own.push(std::string(20, 'x'));
+    EXPECT_GT(own.memoryBytes(), 1000u * 20u * 2u);
+    while (!own.empty()) own.takeBlock();
+    EXPECT_EQ(own.memoryBytes(), 0u);
 }
 
 TEST(SlotTable, EachSideTakesItsLowestFreeSlotAndFreesItOnLeaving) {
