@@ -164,6 +164,10 @@ int latency(double seconds) {
         std::fprintf(stderr, "speech_bench: no burst came through\n");
         return 1;
     }
+    // In the order heard: a queue that grew shows as a step that stays.
+    std::printf("each burst (ms):");
+    for (double delay : delays) std::printf(" %.0f", delay);
+    std::printf("\n");
     std::sort(delays.begin(), delays.end());
     std::printf(
         "mouth-to-ear over loopback (cross-correlation): %zu of %zu bursts heard (weakest match "
