@@ -1,6 +1,7 @@
 // The engine's C functions, each one line into the process-wide objects, which live from the
 // library's load to its unload, behind the C boundary's guard: an exception inside becomes the
 // failure result and a log line.
+#include "ds_capture.h"
 #include "include/wvvideo.h"
 #include "platform/log/export_guard.h"
 #include "vfw_capture.h"
@@ -24,8 +25,10 @@ struct CodecLogForwarding {
 
 struct VideoLibrary {
     CodecLogForwarding codecLog;  // first: made first, gone last
-    jov::video::VideoEngine engine;
+    // The recorder and the screen-image library are bound now, where present.
+    jov::video::VideoEngine engine{jov::video::HookLibraryFiles::besideEngine()};
     jov::video::VfwCapture vfw{engine};
+    jov::video::DsCapture ds{engine};
 };
 
 VideoLibrary library;
@@ -117,18 +120,44 @@ void VFWUnloadVideo(void) noexcept {
     guardExport("wvvideo: VFWUnloadVideo", [] { library.vfw.unload(); });
 }
 
-// The second front end comes later; until then it reports no camera and does nothing (and
-// nothing in it can throw).
-int DSInitVideo(JovWindow*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) noexcept {
-    return 0;
+int DSInitVideo(JovWindow* mainWindow, int32_t x, int32_t y, int32_t width, int32_t height,
+                int32_t sizeCode, int32_t deviceIndex) noexcept {
+    return guardExport("wvvideo: DSInitVideo", 0, [&] {
+        return library.ds.init(placement(mainWindow, x, y, width, height, 1), sizeCode, deviceIndex)
+                   ? 1
+                   : 0;
+    });
 }
-void DSSetMainWnd(JovWindow*, int32_t, int32_t, int32_t, int32_t) noexcept {}
-void DSShowViewWindow(JovWindow*, int32_t, int32_t, int32_t, int32_t, int32_t) noexcept {}
-void DSHide(int32_t) noexcept {}
-void DSStartTrans(uint32_t) noexcept {}
-void DSStopTrans(uint32_t) noexcept {}
-void DSUnloadVideo(void) noexcept {}
 
+void DSSetMainWnd(JovWindow* mainWindow, int32_t x, int32_t y, int32_t width,
+                  int32_t height) noexcept {
+    guardExport("wvvideo: DSSetMainWnd",
+                [&] { library.ds.setMainWindow(placement(mainWindow, x, y, width, height, 1)); });
+}
+
+void DSShowViewWindow(JovWindow* window, int32_t x, int32_t y, int32_t width, int32_t height,
+                      int32_t show) noexcept {
+    guardExport("wvvideo: DSShowViewWindow",
+                [&] { library.ds.showViewWindow(placement(window, x, y, width, height, show)); });
+}
+
+void DSHide(int32_t flag) noexcept {
+    guardExport("wvvideo: DSHide", [&] { library.ds.hide(flag); });
+}
+
+void DSStartTrans(uint32_t localSourceId) noexcept {
+    guardExport("wvvideo: DSStartTrans", [&] { library.ds.startTransmission(localSourceId); });
+}
+
+void DSStopTrans(uint32_t) noexcept {
+    guardExport("wvvideo: DSStopTrans", [] { library.ds.stopTransmission(); });
+}
+
+void DSUnloadVideo(void) noexcept {
+    guardExport("wvvideo: DSUnloadVideo", [] { library.ds.unload(); });
+}
+
+// The screen-image library is the capture front ends' business; these two leave it alone.
 int InitScreen(void) noexcept {
     return 1;
 }

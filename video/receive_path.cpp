@@ -32,11 +32,15 @@ void ReceivePath::showRecord(std::span<const uint8_t> record) {
         if (!head) return;
         const Wvmp4Format format{head->width, head->height, head->compression};
         if (!decompressor_.useFor(format)) return;
-        if (!decompressor_.decompress(record.subspan(kKeyRecordHeadSize))) return;
+        const auto data = record.subspan(kKeyRecordHeadSize);
+        handToRecorder(data);
+        if (!decompressor_.decompress(data)) return;
         decodable_ = true;
     } else {
         if (!decodable_) return;
-        if (!decompressor_.decompress(record.subspan(1))) return;
+        const auto data = record.subspan(1);
+        handToRecorder(data);
+        if (!decompressor_.decompress(data)) return;
     }
     ++picturesShown_;
     const ViewPlacement placement = view_.get();
@@ -44,6 +48,16 @@ void ReceivePath::showRecord(std::span<const uint8_t> record) {
     const JovPicture picture = decompressor_.picture();
     jovWindowDraw(placement.window, &picture, placement.x, placement.y, placement.width,
                   placement.height);
+}
+
+void ReceivePath::handToRecorder(std::span<const uint8_t> data) const {
+    if (!recorder_) return;
+    if (!decompressor_.isOpen()) {
+        recorder_->addRemoteVideo(nullptr, data, key_);
+        return;
+    }
+    const WvBitmapInfoHeader format = compressedFormatHeader(decompressor_.inputFormat());
+    recorder_->addRemoteVideo(&format, data, key_);
 }
 
 ReceiverReport ReceivePath::takeReport(uint32_t clockMs, uint32_t sourceId) {

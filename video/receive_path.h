@@ -9,6 +9,7 @@
 
 #include "endpoint_view.h"
 #include "frame_reassembler.h"
+#include "outside_hooks.h"
 #include "receiver_report.h"
 #include "video_decompressor.h"
 
@@ -19,8 +20,10 @@ constexpr uint32_t kVideoDatagramMessage = 2031;
 
 class ReceivePath {
   public:
-    ReceivePath(uint32_t key, const EndpointView& view, Destination& destination)
-        : key_(key), view_(view), destination_(destination) {}
+    // `recorder`, when given, is handed every record that reaches decompression.
+    ReceivePath(uint32_t key, const EndpointView& view, Destination& destination,
+                const RecorderHooks* recorder = nullptr)
+        : key_(key), view_(view), destination_(destination), recorder_(recorder) {}
 
     // One received datagram and its sender (network byte order). True when it was valid for
     // this endpoint (its address was then learnt).
@@ -37,10 +40,13 @@ class ReceivePath {
   private:
     void onMedia(std::span<const uint8_t> datagram);
     void showRecord(std::span<const uint8_t> record);
+    // The record's data to the recorder, with the decompressor's input format if it is open.
+    void handToRecorder(std::span<const uint8_t> data) const;
 
     const uint32_t key_;
     const EndpointView& view_;
     Destination& destination_;
+    const RecorderHooks* recorder_;
     FrameReassembler reassembler_;
     LossCounter loss_;
     bool decodable_ = true;  // a key frame since the last loss (or nothing lost yet)

@@ -33,7 +33,8 @@ VideoEndpoint::VideoEndpoint(const EndpointSettings& settings, const FrameRateCo
       rate_(rate),
       destination_(settings.address, htons(settings.port)),
       view_(settings.placement),
-      receive_(settings.key, view_, destination_) {
+      recorder_(settings.recorderLibrary),
+      receive_(settings.key, view_, destination_, &recorder_) {
     const uint8_t typeOfService = 0xF0;
     setsockopt(socket_, IPPROTO_IP, IP_TOS, &typeOfService, sizeof typeOfService);
     thread_ = std::thread([this] { receiveLoop(); });

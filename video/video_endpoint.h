@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "endpoint_view.h"
 #include "frame_rate_control.h"
+#include "outside_hooks.h"
 #include "receive_path.h"
 
 namespace jov::video {
@@ -20,6 +22,7 @@ struct EndpointSettings {
     uint32_t address = 0;        // network byte order
     uint16_t port = 0;           // host byte order
     ViewPlacement placement;
+    std::string recorderLibrary;  // the endpoint's own handle of it; empty: none
 };
 
 class VideoEndpoint {
@@ -56,6 +59,7 @@ class VideoEndpoint {
     std::atomic<bool> paused_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    RecorderHooks recorder_;  // before receive_, which uses it
     ReceivePath receive_;
     std::thread thread_;
 };

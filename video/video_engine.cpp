@@ -12,6 +12,7 @@ namespace jov::video {
 
 bool VideoEngine::addEndpoint(EndpointSettings settings) {
     settings.localSourceId = localSourceId_.load();
+    settings.recorderLibrary = hookFiles_.recorder;
     return table_.add(settings);
 }
 
@@ -47,10 +48,11 @@ bool VideoEngine::frameStep(std::span<const uint8_t> pixels) {
         keyFrames_.finishFrame(false);
         return false;
     }
+    const Wvmp4Format& format = compressor_.outputFormat();
+    recorder_.addLocalVideo(compressedFormatHeader(format), compressed->data);
     const bool keyForm = startKey || compressed->key;
     std::vector<uint8_t> record;
     if (keyForm) {
-        const Wvmp4Format& format = compressor_.outputFormat();
         record = buildKeyRecord({static_cast<uint16_t>(format.width),
                                  static_cast<uint16_t>(format.height), format.compression},
                                 compressed->data);

@@ -8,16 +8,21 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "endpoint_table.h"
 #include "frame_rate_control.h"
+#include "outside_hooks.h"
 #include "video_compressor.h"
 
 namespace jov::video {
 
 class VideoEngine {
   public:
-    VideoEngine() = default;
+    // The recorder is bound now for the local frames, and again by every endpoint added; the
+    // screen-image library is bound by each capture front end.
+    explicit VideoEngine(HookLibraryFiles hookFiles = {})
+        : hookFiles_(std::move(hookFiles)), recorder_(hookFiles_.recorder) {}
     VideoEngine(const VideoEngine&) = delete;
     VideoEngine& operator=(const VideoEngine&) = delete;
 
@@ -25,6 +30,7 @@ class VideoEngine {
     EndpointTable& endpoints() { return table_; }
     const KeyFrameCounter& keyFrames() const { return keyFrames_; }
     uint32_t localSourceId() const { return localSourceId_.load(); }
+    const HookLibraryFiles& hookFiles() const { return hookFiles_; }
 
     // AddEndpoint: the endpoint takes the engine's local source id as it is now.
     bool addEndpoint(EndpointSettings settings);
@@ -38,8 +44,8 @@ class VideoEngine {
     // Closes the compressor; waits for a frame step in progress.
     void stopSending();
 
-    // The frame step: compress one captured frame and send its record. True when a record
-    // went to the transport.
+    // The frame step: compress one captured frame, hand it to the recorder and send its
+    // record. True when a record went to the transport.
     bool frameStep(std::span<const uint8_t> pixels);
 
     // Sends one record in fragments to every endpoint, with the pacing sleeps. Records of more
@@ -50,6 +56,8 @@ class VideoEngine {
     uint16_t lastFrameNumber() const { return frameNumber_; }
 
   private:
+    const HookLibraryFiles hookFiles_;
+    const RecorderHooks recorder_;
     FrameRateControl rate_;
     EndpointTable table_{rate_};
     KeyFrameCounter keyFrames_;

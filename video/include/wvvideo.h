@@ -17,6 +17,9 @@
  * the default), "synthetic" (a test pattern), "y4m:PATH" (a video file) or "none"; see
  * README.md.
  *
+ * Outside libraries: the recorder libwvrecord.so and the screen-image library libscrgrab.so
+ * are loaded when present and handed the frames; see wvvideo_hooks.h.
+ *
  * No function lets a C++ exception out: what fails inside (no memory, no thread could be
  * started) gives the function's failure result and a log line (WvVideo_SetLogHandler). In C++
  * the functions are noexcept, and results that must not be dropped are [[nodiscard]]. */
@@ -86,8 +89,12 @@ WVVIDEO_API void VFWStopTrans(uint32_t unused) WVVIDEO_NOEXCEPT;
 /* Stops capture and disconnects the camera. */
 WVVIDEO_API void VFWUnloadVideo(void) WVVIDEO_NOEXCEPT;
 
-/* The second capture front end (camera chosen by index). Not provided yet: DSInitVideo
- * returns 0 and the other DS functions do nothing. */
+/* The second capture front end: the same as the VFW functions, but DSInitVideo takes the camera
+ * by its index (the same numbering; no other camera is tried, so a bad index gives 0) and
+ * forgets the second view. For each frame it draws the preview and the second view, offers
+ * the frame to the screen-image hook, and only then decides by the process clock whether to
+ * send it. It shares the compressor with the VFW front end; DSUnloadVideo also stops sending
+ * and closes the compressor. */
 WVVIDEO_NODISCARD WVVIDEO_API int DSInitVideo(JovWindow* mainWindow, int32_t x, int32_t y,
                                               int32_t width, int32_t height, int32_t sizeCode,
                                               int32_t deviceIndex) WVVIDEO_NOEXCEPT;

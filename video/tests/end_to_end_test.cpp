@@ -28,8 +28,9 @@ constexpr uint32_t kSenderId = 10001;
 constexpr uint32_t kReceiverId = 10002;
 constexpr int32_t kWidth = 352, kHeight = 288;
 
-// A wvvideo-peer sending to `port`, taking commands on its standard input.
-jov::process::ChildOptions senderOptions(uint16_t port, uint32_t rate) {
+// A wvvideo-peer sending to `port`, taking commands on its standard input; with a device
+// index it sends through the second capture front end.
+jov::process::ChildOptions senderOptions(uint16_t port, uint32_t rate, int device = -1) {
     jov::process::ChildOptions options;
     options.arguments = {WVVIDEO_PEER_PATH,
                          "--id",
@@ -41,6 +42,10 @@ jov::process::ChildOptions senderOptions(uint16_t port, uint32_t rate) {
                          "--send",
                          "--member",
                          std::to_string(kReceiverId) + ":" + std::to_string(port)};
+    if (device >= 0) {
+        options.arguments.push_back("--device");
+        options.arguments.push_back(std::to_string(device));
+    }
     options.input = jov::process::Input::pipe;
     return options;
 }
@@ -57,9 +62,11 @@ struct Receiver {
     ~Receiver() { ReleaseEndpoint(kSenderId); }
 };
 
-TEST(VideoEndToEnd, PicturesArriveInOrderAndCloseToTheSource) {
+// Receives the peer's pictures until 20 are drawn: each must be a later one than the one
+// before, and close to the source.
+void expectPicturesInOrderAndCloseToTheSource(int device) {
     Receiver receiver;
-    ChildProcess peer(senderOptions(receiver.socket.port(), 24));
+    ChildProcess peer(senderOptions(receiver.socket.port(), 24, device));
     ASSERT_TRUE(peer.readLineStartingWith("ready", 30s)) << "the sender did not start";
     ASSERT_TRUE(receiver.window.waitFor([](const auto& w) { return w.drawCount() >= 20; }, 60s));
     peer.write("quit\n");
@@ -82,7 +89,15 @@ TEST(VideoEndToEnd, PicturesArriveInOrderAndCloseToTheSource) {
         worst = std::min(worst, jov::testing::psnr(source, draw.pixels));
     }
     EXPECT_GE(worst, 30.0);
-    RecordProperty("worst_psnr_db", std::to_string(worst));
+    ::testing::Test::RecordProperty("worst_psnr_db", std::to_string(worst));
+}
+
+TEST(VideoEndToEnd, PicturesArriveInOrderAndCloseToTheSource) {
+    expectPicturesInOrderAndCloseToTheSource(-1);
+}
+
+TEST(VideoEndToEnd, SecondFrontEndSendsAlike) {
+    expectPicturesInOrderAndCloseToTheSource(0);
 }
 
 // Forwards the sender's datagrams to the receiver, drops the first fragment of one delta

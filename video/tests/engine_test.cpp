@@ -1,15 +1,17 @@
 // The sending side: the frame step's key and delta records, Continue, start and stop of
-// sending, and the capture front end's size codes, rate limit and local drawing.
+// sending, and the capture front ends' cameras, size codes, rate limits and local drawing.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "ds_capture.h"
 #include "frame_record.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/camera/test_pattern.h"
 #include "platform/window/testing/recording_window.h"
+#include "still_camera.h"
 #include "udp_test_socket.h"
 #include "vfw_capture.h"
 #include "video_engine.h"
@@ -19,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::isReport;
+using testing::StillCamera;
 using testing::UdpTestSocket;
 using Bytes = std::vector<uint8_t>;
 
@@ -109,25 +112,6 @@ TEST(VideoEngine, StartingAgainReopensAndStoppingSendsNothing) {
     EXPECT_TRUE(framesAt(s.peer).empty());
 }
 
-// A camera the test drives: it delivers only what the test feeds through onFrame.
-class StillCamera final : public camera::Camera {
-  public:
-    explicit StillCamera(camera::Size own, bool acceptsSizes = true)
-        : size_(own), acceptsSizes_(acceptsSizes) {}
-    camera::Size size() const override { return size_; }
-    bool requestSize(camera::Size size) override {
-        if (acceptsSizes_) size_ = size;
-        return acceptsSizes_;
-    }
-    bool requestFrameInterval(uint32_t) override { return true; }
-    bool start(camera::FrameCallback) override { return true; }
-    void stop() override {}
-
-  private:
-    camera::Size size_;
-    bool acceptsSizes_;
-};
-
 TEST(VfwCapture, SizeCodesSetTheCaptureFormat) {
     struct Case {
         int32_t code;
@@ -204,6 +188,82 @@ TEST(VfwCapture, PreviewViewRateLimitAndSending) {
     capture.stopTransmission();
     feed(6000);
     EXPECT_TRUE(framesAt(s.peer).empty());
+}
+
+TEST(DsCapture, TakesOnlyTheCameraAtItsIndex) {
+    // One camera, at index 0, accepting every size.
+    static std::vector<int> asked;
+    const CaptureFrontEnd::Connector oneCamera = [](int index) -> std::unique_ptr<camera::Camera> {
+        asked.push_back(index);
+        if (index != 0) return nullptr;
+        return std::make_unique<StillCamera>(camera::Size{320, 240});
+    };
+    struct Case {
+        int32_t index;
+        int32_t sizeCode;
+        bool connects;
+        std::vector<int> asked;
+        std::optional<CaptureFormat> format;
+    };
+    const Case cases[] = {
+        {0, 4, true, {0}, CaptureFormat{352, 288}},
+        {0, 2, true, {0}, CaptureFormat{320, 240}},  // no size of its own: the camera's
+        {1, 1, false, {1}, std::nullopt},            // later devices are not tried
+        {-1, 1, false, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        VideoEngine engine;
+        DsCapture capture(engine, oneCamera);
+        asked.clear();
+        EXPECT_EQ(capture.init({}, c.sizeCode, c.index), c.connects) << c.index;
+        EXPECT_EQ(asked, c.asked) << c.index;
+        EXPECT_EQ(capture.captureFormat(), c.format) << c.index;
+    }
+}
+
+TEST(DsCapture, DrawsFirstAndSendsByTheProcessClock) {
+    Sender s;
+    jov::testing::RecordingWindow main, view;
+    static uint32_t clockMs;
+    clockMs = 1000;
+    DsCapture capture(
+        s.engine,
+        [](int) -> std::unique_ptr<camera::Camera> {
+            return std::make_unique<StillCamera>(camera::Size{176, 144});
+        },
+        [] { return clockMs; });
+    ASSERT_TRUE(capture.init({main.handle(), 13, 45, 128, 100, 0}, 1, 0));
+    s.engine.rateControl().setRate(5);
+    capture.startTransmission(1001);
+
+    Bytes pixels(176 * 144 * 3);
+    auto feed = [&](uint32_t nowMs) {
+        clockMs = nowMs;
+        camera::drawTestPattern(pixels, 176, 144, {nowMs, nowMs});
+        // The capture time is not what the rate limit measures here.
+        capture.onFrame({pixels.data(), pixels.size(), {176, 144}, 0});
+    };
+    for (uint32_t t = 1000; t < 1500; t += 33) feed(t);
+    EXPECT_EQ(framesAt(s.peer).size(), 3u);  // 1000, 1231, 1462
+    EXPECT_EQ(main.drawCount(), 16u);
+
+    capture.hide(1);
+    capture.showViewWindow({view.handle(), 0, 0, 276, 230, 1});
+    feed(2000);
+    EXPECT_EQ(main.drawCount(), 16u);
+    EXPECT_EQ(view.drawCount(), 1u);
+
+    // Unloading stops sending and closes the compressor, also for a later frame.
+    capture.unload();
+    EXPECT_FALSE(capture.transmitting());
+    framesAt(s.peer);
+    EXPECT_FALSE(s.step());
+
+    // A new init forgets the second view and shows the preview again.
+    ASSERT_TRUE(capture.init({main.handle(), 0, 0, 128, 100, 0}, 1, 0));
+    feed(3000);
+    EXPECT_EQ(main.drawCount(), 17u);
+    EXPECT_EQ(view.drawCount(), 1u);
 }
 
 TEST(VideoEngine, EndpointsComeAndGoWhileFramesFlow) {

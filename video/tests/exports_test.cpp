@@ -3,9 +3,11 @@
 
 #include <arpa/inet.h>
 
+#include <array>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/camera/test_pattern.h"
@@ -40,7 +42,9 @@ TEST(WvvideoExports, ScreenAndSecondFrontEndAnswerAsDocumented) {
     EXPECT_EQ(InitScreen(), 1);
     UnitScreen();
     EXPECT_EQ(InitScreen(), 1);
+    setenv("JOV_CAMERA", "none", 1);
     EXPECT_EQ(DSInitVideo(nullptr, 0, 0, 128, 100, 1, 0), 0);
+    unsetenv("JOV_CAMERA");
     DSStopTrans(0);
     DSUnloadVideo();
     VFWStopTrans(0);  // without a start: closes nothing
@@ -103,6 +107,26 @@ TEST(WvvideoExports, CaptureFollowsTheCameraSetting) {
     EXPECT_TRUE(jov::camera::readTestPattern(draw.pixels, 176, 144).has_value());
     VFWHide(1);
     VFWUnloadVideo();
+    const size_t after = window.drawCount();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(window.drawCount(), after);
+    unsetenv("JOV_CAMERA");
+}
+
+TEST(WvvideoExports, SecondFrontEndTakesTheCameraAtItsIndex) {
+    setenv("JOV_CAMERA", "synthetic", 1);  // one camera, index 0
+    jov::testing::RecordingWindow window, view;
+    EXPECT_EQ(DSInitVideo(window.handle(), 13, 45, 128, 100, 4, 1), 0);
+    ASSERT_EQ(DSInitVideo(window.handle(), 13, 45, 128, 100, 4, 0), 1);
+    DSShowViewWindow(view.handle(), 0, 0, 64, 50, 1);
+    ASSERT_TRUE(view.waitFor([](const auto& w) { return w.drawCount() >= 3; }, 20s));
+    const auto draw = window.draws().back();
+    EXPECT_EQ(draw.pictureWidth, 352);  // size code 4
+    EXPECT_EQ(draw.pictureHeight, 288);
+    EXPECT_EQ((std::array{draw.x, draw.y, draw.width, draw.height}),
+              (std::array{13, 45, 128, 100}));
+    EXPECT_TRUE(jov::camera::readTestPattern(draw.pixels, 352, 288).has_value());
+    DSUnloadVideo();
     const size_t after = window.drawCount();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(window.drawCount(), after);

@@ -3,9 +3,11 @@
 // JOV_CAMERA says otherwise), registers the given members, sends its camera, counts the
 // pictures it draws with their capture-to-draw latency, and reports on exit.
 //
-//   wvvideo-peer --id N [--size CODE] [--rate R] [--send] [--seconds S]
+//   wvvideo-peer --id N [--size CODE] [--rate R] [--send] [--device INDEX] [--seconds S]
 //                [--member ID:PORT]... [--listen ID]...
 //
+// --device INDEX sends through the second capture front end with that camera (the first front
+// end otherwise).
 // --member ID:PORT registers member ID at 127.0.0.1:PORT on a fresh socket of its own;
 // --listen ID registers member ID with port 0 (his address is learnt from his datagrams).
 // For every socket it prints "socket ID PORT"; then "ready". Commands on standard input:
@@ -40,6 +42,7 @@ struct Options {
     int32_t sizeCode = 4;
     uint32_t rate = 24;  // the engine's own default
     bool send = false;
+    int32_t device = -1;                                 // -1: the first front end
     double seconds = 0;                                  // 0: until "quit" or end of input
     std::vector<std::pair<uint32_t, uint16_t>> members;  // port 0: learn it
 };
@@ -108,7 +111,8 @@ uint16_t portOf(int fd) {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: wvvideo-peer --id N [--size CODE] [--rate R] [--send] [--seconds S]\n"
+                 "usage: wvvideo-peer --id N [--size CODE] [--rate R] [--send] [--device INDEX]\n"
+                 "                    [--seconds S]\n"
                  "                    [--member ID:PORT]... [--listen ID]...\n");
     std::exit(2);
 }
@@ -129,6 +133,8 @@ Options parse(int argc, char** argv) {
             o.rate = static_cast<uint32_t>(std::stoul(value()));
         } else if (arg == "--send") {
             o.send = true;
+        } else if (arg == "--device") {
+            o.device = std::stoi(value());
         } else if (arg == "--seconds") {
             o.seconds = std::stod(value());
         } else if (arg == "--member") {
@@ -172,12 +178,20 @@ int main(int argc, char** argv) {
         std::printf("socket %u %u\n", member, portOf(fd));
     }
     if (options.send) {
-        if (!VFWInitVideo(nullptr, 0, 0, 128, 100, options.sizeCode, 0)) {
+        const bool started =
+            options.device < 0
+                ? VFWInitVideo(nullptr, 0, 0, 128, 100, options.sizeCode, 0)
+                : DSInitVideo(nullptr, 0, 0, 128, 100, options.sizeCode, options.device);
+        if (!started) {
             std::fprintf(stderr, "wvvideo-peer: no camera\n");
             return 2;
         }
         SetBaseFrames(options.rate);
-        VFWStartTrans(options.id);
+        if (options.device < 0) {
+            VFWStartTrans(options.id);
+        } else {
+            DSStartTrans(options.id);
+        }
     } else {
         SetBaseFrames(options.rate);
     }
@@ -212,6 +226,7 @@ int main(int argc, char** argv) {
     VFWStopTrans(options.id);
     ReleaseAll();
     VFWUnloadVideo();
+    DSUnloadVideo();
     for (int fd : sockets) close(fd);
     window.print();
     rusage usage{};
