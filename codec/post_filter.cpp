@@ -107,12 +107,10 @@ void PostFilter::process(const LpCoefficients& a, int integerDelay, const double
 
     const double tilt = tiltFactor(numerator, denominator);
     double* filtered = synthesis_.data() + kLpOrder;
-    double previous = tiltMemory_;
-    for (int n = 0; n < kSubframeSize; ++n) {
-        filtered[n] = emphasized[n] - tilt * previous;
-        previous = emphasized[n];
-    }
-    tiltMemory_ = previous;
+    // Written without a carried variable so that the loop vectorizes.
+    filtered[0] = emphasized[0] - tilt * tiltMemory_;
+    for (int n = 1; n < kSubframeSize; ++n) filtered[n] = emphasized[n] - tilt * emphasized[n - 1];
+    tiltMemory_ = emphasized[kSubframeSize - 1];
     filterSynthesis(denominator, filtered, filtered, kSubframeSize);
 
     const double outputEnergy = k_.dotProduct(filtered, filtered, kSubframeSize);
@@ -124,11 +122,13 @@ void PostFilter::process(const LpCoefficients& a, int integerDelay, const double
         const double target =
             inputEnergy == 0 ? 0.0 : (1 - tables::kAgcFac) * std::sqrt(inputEnergy / outputEnergy);
         // gain(n) = 0.9 gain(n-1) + target, unrolled: 0.9^(n+1) gain(-1) + target (1 + ... +
-        // 0.9^n), so that the samples do not wait on each other.
+        // 0.9^n), so that the samples do not wait on each other. The gain in a local: `out`
+        // might otherwise alias it, which keeps the loop from vectorizing.
+        const double gain = gain_;
         for (int n = 0; n < kSubframeSize; ++n) {
-            out[n] = filtered[n] * (kAgcDecay[n] * gain_ + target * kAgcSum[n]);
+            out[n] = filtered[n] * (kAgcDecay[n] * gain + target * kAgcSum[n]);
         }
-        gain_ = kAgcDecay[kSubframeSize - 1] * gain_ + target * kAgcSum[kSubframeSize - 1];
+        gain_ = kAgcDecay[kSubframeSize - 1] * gain + target * kAgcSum[kSubframeSize - 1];
     }
 
     for (int i = 0; i < kLpOrder; ++i) synthesis_[i] = synthesis_[kSubframeSize + i];
