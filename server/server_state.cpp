@@ -131,9 +131,9 @@ void ServerState::tellRoomChange(UserId oldHost, const Meeting* reopened, bool o
         reopened == nullptr ? nullptr
                             : formatted(proto::RoomOpened{idText(reopened->host),
                                                           nameOf(reopened->host), reopened->name});
-    for (UserId user : loginOrder_) {
-        if (!skip.empty() && skip.count(user) != 0) continue;
-        const OnlineUser& online = online_.at(user);
+    for (const OnlineUser* user : loginOrder_) {
+        if (!skip.empty() && skip.count(user->id) != 0) continue;
+        const OnlineUser& online = *user;
         Session& session = *online.state;
         if (offline && session.gotOnlineList && session.gotRooms) {
             sendToSession(online.session, session, closedAndOffline);
@@ -148,10 +148,9 @@ void ServerState::tellRoomChange(UserId oldHost, const Meeting* reopened, bool o
 
 void ServerState::tellOffline(UserId user, const std::set<UserId>& skip) {
     const CommandText text = formatted(proto::UserOffline{idText(user)});
-    for (UserId other : loginOrder_) {
-        if (other == user || (!skip.empty() && skip.count(other) != 0)) continue;
-        const OnlineUser& online = online_.at(other);
-        if (online.state->gotOnlineList) sendToSession(online.session, *online.state, text);
+    for (const OnlineUser* other : loginOrder_) {
+        if (other->id == user || (!skip.empty() && skip.count(other->id) != 0)) continue;
+        if (other->state->gotOnlineList) sendToSession(other->session, *other->state, text);
     }
 }
 
@@ -236,18 +235,18 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
     }
     session.user = user;
     const CommandText presence = formatted(proto::UserOnline{idText(user), account->name});
-    online_[user] = OnlineUser{sessionId, account->name, 0, presence, &session};
-    loginOrder_.push_back(user);
+    OnlineUser& entry = online_[user];
+    entry = OnlineUser{sessionId, account->name, 0, presence, &session, user};
+    loginOrder_.push_back(&entry);
     changed();
     const auto unread = static_cast<size_t>(std::max(0, store_.countMessages(user)));
     log("login " + describe(user) + " from " + session.peerAddress + ", " + std::to_string(unread) +
         " stored messages");
     sendToSession(sessionId, proto::LoginAccepted{account->name, static_cast<int32_t>(std::min(
                                                                      unread, kMaxUnreadCount))});
-    for (UserId other : loginOrder_) {
-        if (other == user) continue;
-        const OnlineUser& peer = online_.at(other);
-        if (peer.state->gotOnlineList) sendToSession(peer.session, *peer.state, presence);
+    for (const OnlineUser* peer : loginOrder_) {
+        if (peer->id == user) continue;
+        if (peer->state->gotOnlineList) sendToSession(peer->session, *peer->state, presence);
     }
 }
 
@@ -258,8 +257,8 @@ void ServerState::goOffline(UserId user) {
     std::erase_if(invitations_, [&](const auto& invitation) { return invitation.second == user; });
     endpoints_.forget(user);
     slots_.release(user);
+    std::erase_if(loginOrder_, [&](const OnlineUser* online) { return online->id == user; });
     online_.erase(user);
-    std::erase(loginOrder_, user);
     changed();
     log("logout " + idText(user));
 }
@@ -355,11 +354,11 @@ void ServerState::onlineUsers(Session& session) {
     proto::OnlineUsers list;
     for (size_t k = 0; k < loginOrder_.size() && k < kOnlineEntriesPerList; ++k) {
         list.users.push_back(
-            {idText(loginOrder_[k]), nameOf(loginOrder_[k]), kOnlineStatus, kOnlineRole});
+            {idText(loginOrder_[k]->id), loginOrder_[k]->name, kOnlineStatus, kOnlineRole});
     }
     sendToSession(to, list);
     for (size_t k = kOnlineEntriesPerList; k < loginOrder_.size(); ++k) {
-        sendToSession(to, online_.at(loginOrder_[k]).presence);
+        sendToSession(to, session, loginOrder_[k]->presence);
     }
 }
 
@@ -534,7 +533,7 @@ void ServerState::chat(UserId sender, const proto::ChatRequest& request) {
 
 ServerSnapshot ServerState::snapshot() const {
     ServerSnapshot out;
-    for (UserId user : loginOrder_) out.online.push_back({user, nameOf(user)});
+    for (const OnlineUser* user : loginOrder_) out.online.push_back({user->id, user->name});
     for (MeetingId id : roomOrder_) {
         const Meeting& meeting = meetings_.at(id);
         out.rooms.push_back({meeting.name, meeting.host, nameOf(meeting.host), meeting.members});

@@ -121,6 +121,7 @@ class ServerState {
         // His entry in sessions_ (which outlives this one): news for everyone looks it up
         // once per user, not once per question.
         Session* state = nullptr;
+        UserId id = 0;
     };
     struct Meeting {
         MeetingId id = 0;
@@ -219,7 +220,8 @@ class ServerState {
 
     std::unordered_map<SessionId, Session> sessions_;
     std::unordered_map<UserId, OnlineUser> online_;
-    std::vector<UserId> loginOrder_;
+    // The entries of online_ in login order: news for everyone walks it without a lookup.
+    std::vector<OnlineUser*> loginOrder_;
     std::map<MeetingId, Meeting> meetings_;
     std::vector<MeetingId> roomOrder_;
     std::unordered_map<UserId, MeetingId> applications_;  // applicant -> meeting

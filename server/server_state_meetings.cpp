@@ -55,10 +55,9 @@ void ServerState::create(UserId host, const proto::CreateMeetingRequest& request
     send(host, proto::CreateAnswer{'0'});
     const CommandText opened =
         formatted(proto::RoomOpened{idText(host), nameOf(host), meeting.name});
-    for (UserId user : loginOrder_) {
-        if (user == host) continue;
-        const OnlineUser& online = online_.at(user);
-        if (online.state->gotRooms) sendToSession(online.session, *online.state, opened);
+    for (const OnlineUser* online : loginOrder_) {
+        if (online->id == host) continue;
+        if (online->state->gotRooms) sendToSession(online->session, *online->state, opened);
     }
 }
 

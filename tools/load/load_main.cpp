@@ -37,6 +37,7 @@ const char* const kUsage = R"(usage: jov-load [options]
   --chat-seconds S      how long the clients chat (default 20)
   --chat-interval MS    each client's time between chat lines (default 2000)
   --list-interval MS    each client's time between member-list requests (default 5000)
+  --phase-timeout S     give up when logging in or joining takes longer (default 120)
   --server-log PATH     keep the started server's log there
   --check               exit 1 unless everyone logged in and joined and nothing was lost
 )";
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
             settings.chatIntervalMs = std::stoi(value());
         } else if (arg == "--list-interval") {
             settings.memberListIntervalMs = std::stoi(value());
+        } else if (arg == "--phase-timeout") {
+            settings.phaseTimeoutSeconds = std::stoi(value());
         } else if (arg == "--server-log") {
             serverLog = value();
         } else if (arg == "--check") {
@@ -117,8 +120,10 @@ int main(int argc, char** argv) {
         }
     }
     if (settings.users < 1 || settings.meetingSize < 2 || settings.meetingSize > 8 ||
-        settings.chatIntervalMs < 1 || settings.memberListIntervalMs < 1) {
-        std::cerr << "jov-load: users >= 1, meeting size 2 to 8, intervals >= 1 ms\n";
+        settings.chatIntervalMs < 1 || settings.memberListIntervalMs < 1 ||
+        settings.phaseTimeoutSeconds < 1) {
+        std::cerr << "jov-load: users >= 1, meeting size 2 to 8, intervals >= 1 ms, phase "
+                     "timeout >= 1 s\n";
         return 2;
     }
     raiseFileLimit(settings.users);
