@@ -29,9 +29,10 @@ namespace {
 // messages), so it is given longer than the keep-alive rule allows a running client.
 constexpr auto kSilenceBeforeWindow = std::chrono::minutes(10);
 // Many clients may connect at once (a restart, a load test): a short listen queue would drop
-// their first connection attempts and cost each a second.
-constexpr int kListenBacklog = 1024;
-constexpr int kAcceptsPerTurn = 256;
+// their first connection attempts and cost each a second or more. The queue is emptied on
+// every turn (accepting is cheap; what the clients then ask is not), so a long turn does not
+// let it overflow.
+constexpr int kListenBacklog = 4096;
 // Out of descriptors: the listener rests this long instead of waking the loop at once again.
 constexpr auto kAcceptRest = 100ms;
 
@@ -140,7 +141,7 @@ void MeetingService::stop() {
 }
 
 void MeetingService::onAcceptable() {
-    for (int k = 0; k < kAcceptsPerTurn; ++k) {
+    while (true) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length,

@@ -216,8 +216,10 @@ int main(int argc, char** argv) {
         "%ld member lists asked, %ld unanswered\n",
         report.chatsSent, report.chatsExpected, lostChats, report.chatDuplicates,
         report.memberListsSent, lostLists);
-    std::printf("errors: %ld refusals, %ld unreadable, %ld links closed by the server\n",
-                report.refusals, report.protocolErrors, report.closedByServer);
+    std::printf(
+        "errors: %ld refusals, %ld unreadable, %ld links closed by the server, %ld connection "
+        "attempts made again\n",
+        report.refusals, report.protocolErrors, report.closedByServer, report.connectRetries);
     if (const auto own = readProcessUsage(getpid())) {
         std::printf("jov-load itself: %.2f s CPU\n", own->cpuSeconds);
     }

@@ -93,6 +93,7 @@ class LoadRun {
     sockaddr_in server_{};
     sockaddr_in udpServer_{};
     size_t nextToConnect_ = 0;
+    std::deque<size_t> toReconnect_;  // clients whose connection attempt failed
     std::deque<size_t> toAnnounce_;
     Clock::time_point lastAnnounced_{};
     int connecting_ = 0;
@@ -122,8 +123,15 @@ void LoadRun::flush(Client& c) {
 
 void LoadRun::connectSome() {
     // A few hundred connections at a time: a storm of thousands would only fill listen queues.
-    while (connecting_ < 200 && nextToConnect_ < clients_.size()) {
-        Client& c = clients_[nextToConnect_];
+    while (connecting_ < 200 && (!toReconnect_.empty() || nextToConnect_ < clients_.size())) {
+        size_t index = nextToConnect_;
+        if (!toReconnect_.empty()) {
+            index = toReconnect_.front();
+            toReconnect_.pop_front();
+        } else {
+            ++nextToConnect_;
+        }
+        Client& c = clients_[index];
         c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (c.fd < 0) throw std::runtime_error("cannot open a socket (too many files?)");
         const int one = 1;
@@ -131,10 +139,9 @@ void LoadRun::connectSome() {
         ::connect(c.fd, reinterpret_cast<const sockaddr*>(&server_), sizeof server_);
         epoll_event event{};
         event.events = EPOLLIN | EPOLLOUT | EPOLLET;
-        event.data.u64 = nextToConnect_;
+        event.data.u64 = index;
         epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event);
         ++connecting_;
-        ++nextToConnect_;
     }
 }
 
@@ -183,8 +190,11 @@ void LoadRun::onEvent(Client& c, uint32_t events) {
             getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &error, &length);
             --connecting_;
             if (error != 0) {
-                c.gone = true;
-                ++report_.closedByServer;
+                // Refused or timed out (a full listen queue): tried again, as a user would.
+                ::close(c.fd);
+                c.fd = -1;
+                ++report_.connectRetries;
+                toReconnect_.push_back(static_cast<size_t>(&c - clients_.data()));
                 return;
             }
             ++report_.connected;
@@ -403,7 +413,8 @@ LoadReport LoadRun::run() {
             report_.timedOut = true;
             break;
         }
-        if (phase_ == Phase::Connect && nextToConnect_ == clients_.size() && everyoneReady()) {
+        if (phase_ == Phase::Connect && nextToConnect_ == clients_.size() && toReconnect_.empty() &&
+            everyoneReady()) {
             phase_ = Phase::Meetings;
             phaseStarted = now;
             onPhase_("meetings");

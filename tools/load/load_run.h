@@ -35,6 +35,7 @@ struct LoadReport {
     long chatsSent = 0, chatsExpected = 0, chatsReceived = 0, chatDuplicates = 0;
     long memberListsSent = 0, memberListsAnswered = 0;
     long refusals = 0, protocolErrors = 0, closedByServer = 0;
+    long connectRetries = 0;  // connection attempts that failed and were made again
     bool timedOut = false;
 };
 
