@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <sstream>
 
 namespace jov::headless::testing {
@@ -165,6 +166,17 @@ std::string HeadlessProcess::transcript() {
     const std::string err = child_.errorText();
     if (!err.empty()) out << "---- " << name_ << " stderr:\n" << err;
     return out.str();
+}
+
+}  // namespace jov::headless::testing
+
+namespace jov::headless::testing {
+
+size_t HeadlessProcess::threadCount() const {
+    std::error_code gone;
+    const std::filesystem::directory_iterator tasks(
+        "/proc/" + std::to_string(child_.pid()) + "/task", gone);
+    return gone ? 0 : static_cast<size_t>(std::distance(tasks, {}));
 }
 
 }  // namespace jov::headless::testing

@@ -51,6 +51,8 @@ class HeadlessProcess {
     std::optional<int> wait(std::chrono::milliseconds timeout = 20s);
     // Everything it printed, and its stderr, for failure messages.
     std::string transcript();
+    // How many threads it runs now (0 once it is gone).
+    size_t threadCount() const;
 
   private:
     // Collects the lines that arrive within the time-out; false when none did.

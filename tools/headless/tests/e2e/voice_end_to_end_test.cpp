@@ -1,6 +1,7 @@
 // Voice through a whole meeting: 张伟 hosts, 王芳 joins by application, the server tells both
 // where the other's sockets are, and 张伟's microphone plays a recorded voice while 王芳's speaker
-// is recorded. What 王芳 heard is that voice as the codec alone would code and decode it.
+// is recorded. What 王芳 heard is that voice as the codec alone would code and decode it. And a
+// client with the null sound devices keeps no device running while nobody is wired to it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +123,36 @@ TEST(VoiceEndToEnd, WhatOneMemberSaysIsHeardByTheOther) {
               << " dB, codec alone " << codecAlone.segmentalDb << " dB (delay " << codecAlone.lag
               << " samples)\n";
     if (!HasFailure()) fs::remove(heardPath);
+}
+
+// Waits until the client runs `count` threads or more (`atLeast`) or exactly that many.
+bool waitForThreads(HeadlessProcess& client, size_t count, bool atLeast = false) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        const size_t now = client.threadCount();
+        if (atLeast ? now >= count : now == count) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);  // polling /proc
+    }
+}
+
+// The null speaker and microphone run on threads that wake every 40 ms; the only thread left
+// while nobody is wired is the program's own.
+TEST(VoiceEndToEnd, NullSoundDevicesRunOnlyWhileAMemberIsWired) {
+    MeetingWorld world;
+    HeadlessProcess& zhang = world.start("10001", {"--create", "周会", "--applications", "accept"});
+    EXPECT_TRUE(waitForThreads(zhang, 1)) << zhang.threadCount() << " threads when alone";
+
+    HeadlessProcess& wang = world.start("10002", {"--apply", "10001"});
+    ASSERT_TRUE(wang.waitForPrefix("role 3 host 10001")) << wang.transcript();
+    ASSERT_TRUE(world.everyoneAgrees("王芳 joined"));
+    // The speaker's and the speech engine's receive thread for 王芳, at least.
+    EXPECT_TRUE(waitForThreads(zhang, 3, true)) << zhang.threadCount() << " threads, wired";
+
+    const size_t from = zhang.mark();
+    wang.send("leave");
+    ASSERT_TRUE(zhang.waitForPrefix("speech - 10002", from)) << zhang.transcript();
+    EXPECT_TRUE(waitForThreads(zhang, 1)) << zhang.threadCount() << " threads after he left";
 }
 
 }  // namespace
