@@ -1,11 +1,14 @@
 // Two engine processes talking over loopback UDP, each with WAV-file devices: what goes into
 // A's microphone comes out of B's speaker exactly as the codec alone would code and decode it,
-// apart from what the voice detector held back as silence. Needs the real codec copies.
+// apart from what the voice detector held back as silence; and so it stays while a stranger
+// floods B's port with junk. Needs the real codec copies.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "platform/audio/wav_format.h"
 #include "platform/process/child_process.h"
@@ -29,8 +32,28 @@ struct Call {
     std::vector<int16_t> speaker;     // what B's speaker played
 };
 
+// Sends B 500 datagrams a second of 1 KB from a socket of no member, until stopped: random
+// bytes, and every other one with a well-formed speech header of an ID nobody has.
+std::jthread floodWithJunk(uint16_t port) {
+    return std::jthread([port](std::stop_token stop) {
+        LoopbackSocket stranger;
+        std::mt19937 random(7);
+        std::vector<uint8_t> junk(1024);
+        for (uint32_t n = 0; !stop.stop_requested(); ++n) {
+            for (auto& byte : junk) byte = static_cast<uint8_t>(random());
+            if (n % 2 == 0) {
+                const std::array<uint8_t, 12> header{0x80, 0x12, 0,    0,    0,    0,
+                                                     0,    0,    0x00, 0x01, 0x86, 0xA3};
+                std::copy(header.begin(), header.end(), junk.begin());
+            }
+            stranger.sendTo(port, junk);
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+}
+
 // Runs B (listening) then A (talking) as two processes of speech_peer.
-Call runCall(const std::vector<int16_t>& speech, const fs::path& dir) {
+Call runCall(const std::vector<int16_t>& speech, const fs::path& dir, bool junkAtB) {
     const std::string micPath = (dir / "a_microphone.wav").string();
     const std::string speakerPath = (dir / "b_speaker.wav").string();
     std::string error;
@@ -44,6 +67,8 @@ Call runCall(const std::vector<int16_t>& speech, const fs::path& dir) {
          "--socket", std::to_string(socketB.fd()), "--seconds", std::to_string(seconds + 1)},
         {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath}, socketB.fd()));
     EXPECT_TRUE(b.readLineStartingWith("ready", 30s));
+    std::jthread junk;
+    if (junkAtB) junk = floodWithJunk(socketB.port());
     ChildProcess a(testing::speechPeer(
         {"--id", "10001", "--peer-id", "20002", "--peer-port", std::to_string(socketB.port()),
          "--socket", std::to_string(socketA.fd()), "--seconds", run},
@@ -60,8 +85,9 @@ Call runCall(const std::vector<int16_t>& speech, const fs::path& dir) {
     return call;
 }
 
-TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt) {
-    const auto dir = fs::temp_directory_path() / ("jov_speech_e2e_" + std::to_string(::getpid()));
+void expectSpeechAsTheCodecAloneWouldDecodeIt(bool junkAtB) {
+    const auto dir = fs::temp_directory_path() /
+                     ("jov_speech_e2e_" + std::to_string(::getpid()) + (junkAtB ? "_junk" : ""));
     fs::create_directories(dir);
     // A recorded voice, a pause of two seconds that the detector holds back in part, and the
     // voice again.
@@ -71,7 +97,7 @@ TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt)
     std::vector<int16_t> speech = voice->samples;
     speech.resize(speech.size() + 16000, 0);
     speech.insert(speech.end(), voice->samples.begin(), voice->samples.end());
-    const Call call = runCall(speech, dir);
+    const Call call = runCall(speech, dir, junkAtB);
     ASSERT_FALSE(call.speaker.empty());
     ASSERT_EQ(call.speaker.size() % kBlock, 0u);
 
@@ -122,6 +148,14 @@ TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt)
               << "; segmental SNR through the engines " << engine.segmentalDb << " dB, codec alone "
               << codec.segmentalDb << " dB\n";
     fs::remove_all(dir);
+}
+
+TEST(SpeechEndToEnd, SpeechFromOneMicrophoneArrivesAsTheCodecAloneWouldDecodeIt) {
+    expectSpeechAsTheCodecAloneWouldDecodeIt(false);
+}
+
+TEST(SpeechEndToEnd, JunkAtTheListenersPortLeavesTheSpeechIntact) {
+    expectSpeechAsTheCodecAloneWouldDecodeIt(true);
 }
 
 }  // namespace
