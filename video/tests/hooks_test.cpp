@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "ds_capture.h"
+#include "fragmentation.h"
 #include "frame_record.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/camera/test_pattern.h"
 #include "platform/window/testing/recording_window.h"
+#include "receive_path.h"
 #include "recording_hooks.h"
 #include "still_camera.h"
 #include "udp_test_socket.h"
@@ -221,6 +223,54 @@ TEST(RecorderHooks, MemberRecordsGoToTheRecorderBeforeDecompressionFromTheFirstD
         }
     }
     EXPECT_EQ(window.drawCount(), 2u);  // the deltas before the key frame were not shown
+}
+
+TEST(RecorderHooks, OnlyRecordsThatReachDecompressionAreRecorded) {
+    SendingEngine sender(HookLibraryFiles{});
+    sender.engine.startSending(kSenderId, CaptureFormat{176, 144});
+    Bytes pixels(176 * 144 * 3);
+    for (uint32_t n = 0; n < 4; ++n) {  // a key frame, then three deltas
+        camera::drawTestPattern(pixels, 176, 144, {n, 0});
+        ASSERT_TRUE(sender.engine.frameStep(pixels));
+    }
+    const auto frames = framesSent(sender.peer);
+    ASSERT_EQ(frames.size(), 4u);
+    // A key record one byte short of its head, in a datagram of its own.
+    Bytes shortKey = buildKeyRecord({176, 144, 0}, {});
+    shortKey.resize(kKeyRecordHeadSize - 1);
+    std::array<uint8_t, kMaxDatagramBytes> datagram{};
+    const size_t length = buildFragmentDatagram(
+        shortKey, 0, 1, {false, getBe16(frames[0].front(), 2), 0, kSenderId, 0, 0}, datagram);
+    const Bytes shortKeyDatagram(datagram.begin(), datagram.begin() + length);
+
+    struct Case {
+        const char* name;
+        int32_t show;
+        bool shortKeyFirst;
+        std::vector<size_t> delivered;  // frames, by index
+        size_t recorded, drawn;
+    };
+    const Case cases[] = {
+        {"shown", 1, false, {0, 1, 2, 3}, 4, 4},
+        {"not shown: still decoded and recorded", 0, false, {0, 1, 2, 3}, 4, 0},
+        {"after a loss the deltas wait for a key frame", 1, false, {0, 1, 3}, 2, 2},
+        {"a short key record is dropped first", 1, true, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        jov::testing::RecordingWindow window;
+        EndpointView view({window.handle(), 0, 0, 128, 100, c.show});
+        Destination destination(0, 0);
+        const RecorderHooks recorder(VIDEO_TEST_HOOKS_PATH);
+        ReceivePath path(kSenderId, view, destination, &recorder);
+        testing::clearHookCalls();
+        if (c.shortKeyFirst) path.onDatagram(shortKeyDatagram, UdpTestSocket::loopback(), 1);
+        for (size_t n : c.delivered) {
+            for (const auto& d : frames[n]) path.onDatagram(d, UdpTestSocket::loopback(), 1);
+        }
+        EXPECT_EQ(hookCalls().size(), c.recorded);
+        EXPECT_EQ(window.drawCount(), c.drawn);
+    }
 }
 
 TEST(RecorderHooks, WithoutTheLibrariesTheSameFramesAreSentAndShown) {
