@@ -34,7 +34,8 @@ struct Kernels {
     // y[n] = sum x[k] h[n - k] over k <= n, for n < 40.
     void (*convolve)(const double* x, const double* h, double* y);
     // In place, in increasing n: v[n] = sum over i < 10 of v[n - delay - i] past[i] +
-    // v[n - delay + 1 + i] future[i], for n < 40; delay must be at least 14.
+    // v[n - delay + 1 + i] future[i], for n < 40 (four at a time from a delay of 14, the
+    // codec's delays being 20 or more).
     void (*interpolate)(double* v, int delay, const double* past, const double* future);
     // errors[e] = sum over j of (target[j] - codebook entry e [j])^2, for the 128 entries of the
     // LSF quantizer's first stage.
