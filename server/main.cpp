@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/time/clock.h"
+#include "platform/version/version.h"
 #include "server/account_store.h"
 #include "server/admin_commands.h"
 #include "server/data_location.h"
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
     const ServerOptions& options = *parsed.options;
     if (options.command == ServerOptions::Command::Help) {
         std::cout << serverUsage();
+        return 0;
+    }
+    if (options.command == ServerOptions::Command::Version) {
+        std::cout << "jov-server " << jov::kBuildVersion << "\n";
         return 0;
     }
     if (!startPasswordHashing()) {

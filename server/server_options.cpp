@@ -40,6 +40,7 @@ options:
   --first-id ID          seed-load-users: the first ID (default 90000001)
   --password PW          seed-load-users: the password of every load account (default "load")
   --help                 this text
+  --version              the version of this build
 The server prints "listening on ADDRESS tcp PORT udp PORT" on stdout once it is ready.
 )";
 }
@@ -57,6 +58,8 @@ ParsedOptions parseServerOptions(std::span<const std::string> arguments) {
         std::string text;
         if (arg == "--help" || arg == "-h") {
             options.command = ServerOptions::Command::Help;
+        } else if (arg == "--version") {
+            options.command = ServerOptions::Command::Version;
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--fast-hash") {

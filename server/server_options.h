@@ -13,7 +13,7 @@
 namespace jov::server {
 
 struct ServerOptions {
-    enum class Command { Serve, AddUser, SetPassword, ListUsers, SeedLoadUsers, Help };
+    enum class Command { Serve, AddUser, SetPassword, ListUsers, SeedLoadUsers, Help, Version };
     Command command = Command::Serve;
     std::vector<std::string> arguments;  // the admin command's own arguments
 

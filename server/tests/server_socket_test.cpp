@@ -14,6 +14,7 @@
 #include "client/session/protocol/protocol.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"
+#include "platform/version/version.h"
 #include "server/testing/protocol_client.h"
 #include "server/testing/server_process.h"
 
@@ -531,6 +532,7 @@ TEST(ServerOverSockets, AdminCommandsCheckWhatTheyStore) {
         int exitCode;
         const char* output;
     };
+    const std::string versionLine = std::string("jov-server ") + jov::kBuildVersion + "\n";
     const Case cases[] = {
         {{"--fast-hash", "add-user", "10009", "周杰"}, "s3cret\n", 0, "added user 10009"},
         {{"add-user", "10009", "again", "x"}, "", 1, "exists already"},
@@ -542,6 +544,7 @@ TEST(ServerOverSockets, AdminCommandsCheckWhatTheyStore) {
         {{"list-users"}, "", 0, "10009 周杰"},
         {{"frobnicate"}, "", 2, "unknown command"},
         {{"--help"}, "", 0, "add-user ID NAME"},
+        {{"--version"}, "", 0, versionLine.c_str()},
     };
     for (const Case& c : cases) {
         const AdminResult result = ServerProcess::admin(db, c.arguments, c.input);

@@ -77,6 +77,7 @@ settings:
                            free ports chosen by the system (tests)
   --timer-scale F          every timer runs F times its period (tests and demos: 0.1)
   --no-commands            do not read commands from stdin
+  --version                the version of this build
 
 Not here: file transfer and screen sharing (their calls do nothing), the tray.
 Exit status: 0 after quitting, 1 when the server closed the connection, 2 for bad options,
@@ -96,6 +97,8 @@ ParsedOptions parseHeadlessOptions(std::span<const std::string> arguments) {
         };
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--no-read-messages") {
             o.readMessages = false;
         } else if (arg == "--no-commands") {
@@ -199,7 +202,7 @@ ParsedOptions parseHeadlessOptions(std::span<const std::string> arguments) {
             return fail("unknown option " + arg);
         }
     }
-    if (o.help) return {o, {}};
+    if (o.help || o.version) return {o, {}};
     if (o.user == 0) return fail("--user is needed");
     if (o.passwords.empty()) return fail("--password is needed");
     if (o.createIntroduction && !o.createName) return fail("--intro goes with --create");

@@ -52,6 +52,7 @@ struct HeadlessOptions {
     double timerScale = 1.0;
     client::link::MediaPortRange mediaPorts;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {

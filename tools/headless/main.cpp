@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/version/version.h"
 #include "tools/headless/headless_client.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     const HeadlessOptions& options = *parsed.options;
     if (options.help) {
         std::cout << headlessUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "jov-headless " << jov::kBuildVersion << "\n";
         return 0;
     }
     // The speech engine's devices: files or nothing, never the sound card unless asked for.

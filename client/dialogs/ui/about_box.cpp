@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/version/version.h"
+
 namespace jov::client {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
@@ -16,7 +18,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* picture = new QLabel(this);
     picture->setPixmap(icon.pixmap(48, 48));
     auto* version = new QLabel(QString::fromUtf8(kVersionText), this);
-    auto* about = new QLabel(QStringLiteral("多方音视频会议客户端"), this);
+    // The box's own text stays as it always read; the build's version follows the description.
+    auto* about = new QLabel(QStringLiteral("多方音视频会议客户端\n构建版本 %1")
+                                 .arg(QString::fromLatin1(jov::kBuildVersion)),
+                             this);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);

@@ -14,6 +14,7 @@
 
 #include "client/session/ui/client_app.h"
 #include "client/session/ui/program_options.h"
+#include "platform/version/version.h"
 
 int main(int argc, char** argv) {
     using namespace jov::client;
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options->help) {
         std::fputs(programUsage().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options->version) {
+        std::printf("jov %s\n", jov::kBuildVersion);
         return 0;
     }
     if (!hasDesktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),

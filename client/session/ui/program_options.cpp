@@ -30,6 +30,7 @@ see and hear the members, chat and leave messages.
   --address A          the dotted IPv4 address all of this client's sockets use; several
                        clients on one machine take one loopback address each (127.0.0.N)
   -h, --help           this text
+  --version            the version of this build
 
 Devices: JOV_CAMERA (unset: the V4L2 cameras; none, synthetic[:WxH[@FPS]], y4m:PATH),
 JOV_AUDIO_INPUT and JOV_AUDIO_OUTPUT (unset: the sound card; null, wav:PATH).
@@ -47,6 +48,10 @@ ParsedProgramOptions parseProgramOptions(std::span<const std::string> arguments)
         }
         if (name == "--help" || name == "-h") {
             o.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            o.version = true;
             continue;
         }
         if (name != "--server-port" && name != "--udp-port" && name != "--address") {

@@ -15,6 +15,7 @@ struct ProgramOptions {
     // transfer and screen sharing); empty for the machine's own choice.
     std::string localAddress;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedProgramOptions {
@@ -22,7 +23,8 @@ struct ParsedProgramOptions {
     std::string error;
 };
 
-// --server-port PORT, --udp-port PORT, --address A (also as --option=VALUE), --help or -h.
+// --server-port PORT, --udp-port PORT, --address A (also as --option=VALUE), --help or -h,
+// --version.
 ParsedProgramOptions parseProgramOptions(std::span<const std::string> arguments);
 
 std::string programUsage();

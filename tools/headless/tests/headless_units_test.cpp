@@ -179,6 +179,9 @@ TEST(HeadlessOptions, ReadsAScriptAndRefusesBadValues) {
     EXPECT_EQ(parseHeadlessOptions(ports).options->mediaPorts.last, 20900);
     const std::vector<std::string> noCamera = {"--user", "1", "--password", "x", "--no-camera"};
     EXPECT_EQ(parseHeadlessOptions(noCamera).options->camera, "none");
+    // Like --help, --version needs no login.
+    const std::vector<std::string> version = {"--version"};
+    EXPECT_TRUE(parseHeadlessOptions(version).options->version);
 }
 
 // The stamp of the picture in a pane's PNG file.

@@ -25,6 +25,7 @@
 #include "client/session/ui/tests/scripted_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/text/gbk.h"
+#include "platform/version/version.h"
 
 namespace jov::client {
 namespace {
@@ -354,8 +355,8 @@ TEST(JovProgram, ASecondCopyEndsSilentlyWhileTheFirstShowsItsLoginDialog) {
     first.waitForFinished();
 }
 
-// Without a desktop jov says so and ends with status 1; --help works anywhere, and a bad option
-// is refused before Qt starts.
+// Without a desktop jov says so and ends with status 1; --help and --version work anywhere, and
+// a bad option is refused before Qt starts.
 TEST(JovProgram, ItsCommandLineIsAnsweredWithoutADisplay) {
     QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -366,9 +367,11 @@ TEST(JovProgram, ItsCommandLineIsAnsweredWithoutADisplay) {
         int status;
         const char* output;  // the start of what it prints (stdout and stderr together)
     };
+    const std::string versionLine = std::string("jov ") + jov::kBuildVersion + "\n";
     const Case cases[] = {
         {{}, 1, "jov: needs a graphical desktop: DISPLAY or WAYLAND_DISPLAY\n"},
         {{QStringLiteral("--help")}, 0, "usage: jov [options]"},
+        {{QStringLiteral("--version")}, 0, versionLine.c_str()},
         {{QStringLiteral("--server-port=7100"), QStringLiteral("-h")}, 0, "usage: jov"},
         {{QStringLiteral("--udp-port"), QStringLiteral("0")}, 2, "jov: --udp-port needs a port"},
         {{QStringLiteral("--colour")}, 2, "jov: unknown option --colour"},
