@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "client/headless/tests/e2e/meeting_world.h"
 #include "client/session/ui/client_app.h"
 #include "client/session/ui/testing/test_app_settings.h"
 #include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
 #include "platform/camera/camera.h"
 #include "platform/testing/qt/pattern_reading.h"
-#include "tools/headless/tests/e2e/meeting_world.h"
 
 namespace jov::client {
 namespace {

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "client/headless/tests/e2e/meeting_world.h"
 #include "client/session/ui/client_app.h"
 #include "client/session/ui/testing/test_app_settings.h"
 #include "client/session/ui/testing/with_server.h"
@@ -23,7 +24,6 @@
 #include "platform/testing/qt/pattern_reading.h"
 #include "platform/testing/qt/widget_screenshot.h"
 #include "platform/text/fields.h"
-#include "tools/headless/tests/e2e/meeting_world.h"
 
 namespace jov::client {
 namespace {

@@ -1,5 +1,5 @@
 // Message boxes and side dialogs of the headless client.
-#include "tools/headless/console_dialogs.h"
+#include "client/headless/console_dialogs.h"
 
 #include "platform/text/gbk.h"
 

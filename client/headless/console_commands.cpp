@@ -1,5 +1,5 @@
 // Parsing the headless client's commands.
-#include "tools/headless/console_commands.h"
+#include "client/headless/console_commands.h"
 
 #include <algorithm>
 #include <map>

@@ -1,5 +1,5 @@
 // Writing what the headless client's panes show.
-#include "tools/headless/pane_record.h"
+#include "client/headless/pane_record.h"
 
 #include <QImage>
 #include <QString>

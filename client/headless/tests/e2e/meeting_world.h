@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "client/headless/tests/e2e/headless_process.h"
 #include "server/testing/server_process.h"
-#include "tools/headless/tests/e2e/headless_process.h"
 
 namespace jov::headless::testing {
 

@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "client/headless/console_commands.h"
+#include "client/headless/console_dialogs.h"
+#include "client/headless/console_view.h"
+#include "client/headless/headless_engines.h"
+#include "client/headless/headless_options.h"
+#include "client/headless/table_dump.h"
 #include "client/link/client_session.h"
-#include "tools/headless/console_commands.h"
-#include "tools/headless/console_dialogs.h"
-#include "tools/headless/console_view.h"
-#include "tools/headless/headless_engines.h"
-#include "tools/headless/headless_options.h"
-#include "tools/headless/table_dump.h"
 
 namespace jov::headless {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tools/headless/tests/e2e/meeting_world.h"
+#include "client/headless/tests/e2e/meeting_world.h"
 
 namespace jov::headless::testing {
 namespace {

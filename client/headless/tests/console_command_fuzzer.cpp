@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/headless/console_commands.h"
-#include "tools/headless/headless_options.h"
+#include "client/headless/console_commands.h"
+#include "client/headless/headless_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/headless/console_commands.h"
+#include "client/headless/console_view.h"
+#include "client/headless/headless_options.h"
+#include "client/headless/pane_record.h"
+#include "client/headless/recording_report.h"
+#include "client/headless/table_dump.h"
 #include "client/testing/recording_outside.h"
 #include "platform/testing/qt/pattern_reading.h"
 #include "platform/text/gbk.h"
-#include "tools/headless/console_commands.h"
-#include "tools/headless/console_view.h"
-#include "tools/headless/headless_options.h"
-#include "tools/headless/pane_record.h"
-#include "tools/headless/recording_report.h"
-#include "tools/headless/table_dump.h"
 
 namespace jov::headless {
 namespace {

@@ -1,11 +1,11 @@
 // Parsing the command line of jov-headless.
-#include "tools/headless/headless_options.h"
+#include "client/headless/headless_options.h"
 
 #include <arpa/inet.h>
 
+#include "client/headless/console_commands.h"
 #include "platform/camera/camera.h"
 #include "platform/text/number.h"
-#include "tools/headless/console_commands.h"
 
 namespace jov::headless {
 

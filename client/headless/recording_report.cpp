@@ -1,5 +1,5 @@
 // The report on a recording.
-#include "tools/headless/recording_report.h"
+#include "client/headless/recording_report.h"
 
 #include <cmath>
 #include <cstdio>

@@ -12,10 +12,10 @@
 #include <set>
 #include <string>
 
+#include "client/headless/console.h"
+#include "client/headless/pane_record.h"
 #include "client/link/linked_engines.h"
 #include "client/link/picture_hand_over.h"
-#include "tools/headless/console.h"
-#include "tools/headless/pane_record.h"
 
 namespace jov::headless {
 

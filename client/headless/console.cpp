@@ -1,5 +1,5 @@
 // The headless client's output.
-#include "tools/headless/console.h"
+#include "client/headless/console.h"
 
 #include "platform/text/gbk.h"
 

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "client/headless/tests/e2e/meeting_world.h"
 #include "platform/testing/qt/pattern_reading.h"
-#include "tools/headless/tests/e2e/meeting_world.h"
 
 namespace jov::headless::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The headless client: login, script, commands and dialogs around the shared session.
-#include "tools/headless/headless_client.h"
+#include "client/headless/headless_client.h"
 
 #include <unistd.h>
 
@@ -14,11 +14,11 @@
 
 #include "client/dialogs/read_words.h"
 #include "client/dialogs/send_words.h"
+#include "client/headless/recording_report.h"
 #include "client/session/protocol/protocol.h"
 #include "platform/audio/wav_format.h"
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"
-#include "tools/headless/recording_report.h"
 
 namespace jov::headless {
 

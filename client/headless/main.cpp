@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 
+#include "client/headless/headless_client.h"
 #include "platform/version/version.h"
-#include "tools/headless/headless_client.h"
 
 int main(int argc, char** argv) {
     using namespace jov::headless;

@@ -1,5 +1,5 @@
 // Snapshots of the core's state, their dump and their differences.
-#include "tools/headless/table_dump.h"
+#include "client/headless/table_dump.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // A jov-headless process driven by a test.
-#include "tools/headless/tests/e2e/headless_process.h"
+#include "client/headless/tests/e2e/headless_process.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 // The headless client's conference window.
-#include "tools/headless/console_view.h"
+#include "client/headless/console_view.h"
 
 #include "platform/text/fields.h"
 #include "platform/text/gbk.h"

@@ -1,5 +1,5 @@
 // The meeting world of the end-to-end tests.
-#include "tools/headless/tests/e2e/meeting_world.h"
+#include "client/headless/tests/e2e/meeting_world.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The headless client's engines: printed wiring and watched pictures.
-#include "tools/headless/headless_engines.h"
+#include "client/headless/headless_engines.h"
 
 #include <QTimer>
 

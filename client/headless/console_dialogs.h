@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "client/dialogs/side_dialogs.h"
+#include "client/headless/console.h"
+#include "client/headless/headless_options.h"
 #include "client/workspace/prompts.h"
-#include "tools/headless/console.h"
-#include "tools/headless/headless_options.h"
 
 namespace jov::headless {
 

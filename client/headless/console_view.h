@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "client/headless/console.h"
 #include "client/workspace/conference_view.h"
-#include "tools/headless/console.h"
 
 namespace jov::headless {
 

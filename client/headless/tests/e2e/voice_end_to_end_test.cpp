@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/headless/tests/e2e/meeting_world.h"
 #include "platform/audio/wav_format.h"
 #include "platform/testing/speech_quality.h"
 #include "speech/codec_loader.h"
 #include "speech/voice_detector.h"
-#include "tools/headless/tests/e2e/meeting_world.h"
 
 namespace jov::headless::testing {
 namespace {
