@@ -27,11 +27,10 @@
 #include <vector>
 
 #include "jov_window.h"
-#include "platform/audio/wav_format.h"
-#include "platform/process/child_process.h"
 #include "speech/codec_loader.h"
 #include "speech/datagram.h"
 #include "speech/tests/test_support.h"
+#include "speech/tools/heard_speech.h"
 
 namespace {
 
@@ -55,42 +54,6 @@ double cpuSeconds() {
 
 // ---- latency ----
 
-// Where `burst` (a stretch of the microphone) best matches `heard` among the start positions
-// [from, to): the normalised cross-correlation's highest peak, refined between samples by a
-// parabola through it and its neighbours. Returns the position and the peak's height (1: the
-// same shape).
-struct Match {
-    double position = 0;
-    double strength = 0;
-};
-Match bestMatch(std::span<const int16_t> burst, std::span<const int16_t> heard, long from,
-                long to) {
-    from = std::max(from, 0L);
-    to = std::min(to, static_cast<long>(heard.size()) - static_cast<long>(burst.size()));
-    double burstEnergy = 0;
-    for (int16_t s : burst) burstEnergy += static_cast<double>(s) * s;
-    std::vector<double> strength;
-    for (long at = from; at < to; ++at) {
-        double product = 0, energy = 0;
-        for (size_t i = 0; i < burst.size(); ++i) {
-            const double h = heard[static_cast<size_t>(at) + i];
-            product += burst[i] * h;
-            energy += h * h;
-        }
-        strength.push_back(energy > 0 ? product / std::sqrt(burstEnergy * energy) : 0);
-    }
-    if (strength.empty()) return {};
-    const size_t peak =
-        static_cast<size_t>(std::max_element(strength.begin(), strength.end()) - strength.begin());
-    double offset = 0;
-    if (peak > 0 && peak + 1 < strength.size()) {
-        const double left = strength[peak - 1], middle = strength[peak], right = strength[peak + 1];
-        const double curve = left - 2 * middle + right;
-        if (curve < 0) offset = 0.5 * (left - right) / curve;
-    }
-    return {static_cast<double>(from) + static_cast<double>(peak) + offset, strength[peak]};
-}
-
 int latency(double seconds) {
     // Bursts of a rising sweep (300 Hz to 3.4 kHz in 40 ms, Hann window): one sharp peak of
     // cross-correlation, where a tone would have one per period. Not a multiple of 40 ms apart,
@@ -112,53 +75,25 @@ int latency(double seconds) {
     const fs::path dir =
         fs::temp_directory_path() / ("jov_speech_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string micPath = (dir / "bursts.wav").string(),
-                      speakerPath = (dir / "heard.wav").string();
     std::string error;
-    if (!jov::audio::writeWavFile(micPath, {1, 8000, 16}, mic, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     testing::LoopbackSocket socketA, socketB;
-    // The rest of the first line that starts with `prefix`.
-    const auto valueAfter = [](jov::process::ChildProcess& child, const std::string& prefix) {
-        auto line = child.readLineStartingWith(prefix, 30s);
-        if (line) line->erase(0, prefix.size());
-        return line;
-    };
-    jov::process::ChildProcess b(testing::speechPeer(
-        {"--id", "2", "--peer-id", "1", "--peer-port", std::to_string(socketA.port()), "--socket",
-         std::to_string(socketB.fd()), "--seconds", std::to_string(seconds + 1.5)},
-        {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath}, socketB.fd()));
-    const auto speakerStart = valueAfter(b, "speaker-start-ns ");
-    b.readLineStartingWith("ready", 30s);
-    jov::process::ChildProcess a(testing::speechPeer(
-        {"--id", "1", "--peer-id", "2", "--peer-port", std::to_string(socketB.port()), "--socket",
-         std::to_string(socketA.fd()), "--seconds", std::to_string(seconds + 0.5)},
-        {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"}, socketA.fd()));
-    const auto micStart = valueAfter(a, "microphone-start-ns ");
-    a.wait(std::chrono::seconds(static_cast<int>(seconds) + 60));
-    b.wait(60s);
-    auto heard = jov::audio::readWavFile(speakerPath, error);
+    const auto call =
+        measure::recordCall(mic, socketA, socketB, {socketB.port(), socketA.port()}, dir, error);
     if (!std::getenv("JOV_BENCH_KEEP")) fs::remove_all(dir);
-    if (!speakerStart || !micStart || !heard) {
+    if (!call) {
         std::fprintf(stderr, "speech_bench: the peers did not run (%s)\n", error.c_str());
         return 1;
     }
 
-    // Sample n of the microphone file entered at micStart + n / 8 ms, sample n of the speaker
-    // file left at speakerStart + n / 8 ms. Each burst is looked for in what the speaker played
-    // up to one interval after it entered the microphone; a match weaker than 0.5 was not heard.
-    const double offsetMs = (std::stoll(*speakerStart) - std::stoll(*micStart)) / 1e6;
+    // Each burst is looked for in what the speaker played up to one interval after it entered
+    // the microphone; a match weaker than 0.5 was not heard.
     std::vector<double> delays;
     double weakest = 1;
     for (size_t burst : bursts) {
-        const long earliest = static_cast<long>(burst) - std::lround(offsetMs * 8);
-        const Match match = bestMatch(std::span(mic).subspan(burst, kBurst), heard->samples,
-                                      earliest, earliest + static_cast<long>(kInterval * 8000));
-        if (match.strength < 0.5) continue;
-        delays.push_back(offsetMs + (match.position - static_cast<double>(burst)) / 8.0);
-        weakest = std::min(weakest, match.strength);
+        const auto heard = measure::findHeard(mic, burst, kBurst, *call, 0, kInterval * 1000);
+        if (heard.strength < 0.5) continue;
+        delays.push_back(heard.delayMs);
+        weakest = std::min(weakest, heard.strength);
     }
     if (delays.empty()) {
         std::fprintf(stderr, "speech_bench: no burst came through\n");
