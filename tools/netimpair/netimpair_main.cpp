@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     bool inputOpen = seconds <= 0;
     while (!stopRequested) {
-        if (seconds > 0 && std::chrono::steady_clock::now() - started >
-                               std::chrono::duration<double>(seconds)) {
+        if (seconds > 0 &&
+            std::chrono::steady_clock::now() - started > std::chrono::duration<double>(seconds)) {
             break;
         }
         if (inputOpen) {

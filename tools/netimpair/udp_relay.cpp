@@ -145,8 +145,8 @@ UdpRelay::~UdpRelay() {
 namespace {
 
 DirectionCounts snapshot(const AtomicCounts& counts) {
-    return {counts.received.load(), counts.forwarded.load(),     counts.lost.load(),
-            counts.outage.load(),   counts.overflow.load(), counts.noDestination.load()};
+    return {counts.received.load(), counts.forwarded.load(), counts.lost.load(),
+            counts.outage.load(),   counts.overflow.load(),  counts.noDestination.load()};
 }
 
 }  // namespace
@@ -174,9 +174,8 @@ void UdpRelay::run() {
         while (true) {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t length =
-                ::recvfrom(direction.in, buffer.data(), buffer.size(), 0,
-                           reinterpret_cast<sockaddr*>(&from), &fromLength);
+            const ssize_t length = ::recvfrom(direction.in, buffer.data(), buffer.size(), 0,
+                                              reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (length < 0) return;  // nothing more (or an error queued on the socket)
             const int64_t arrivalUs = nowUs();
             if (!reverse.receiverFixed && from.sin_family == AF_INET) {

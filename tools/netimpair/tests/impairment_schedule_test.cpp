@@ -20,8 +20,7 @@ TEST(ImpairmentSchedule, LossRateOverTenThousandDatagramsIsNearTheAskedRate) {
             uint64_t lost = 0;
             for (uint64_t i = 0; i < kCount; ++i) lost += decide(conditions, i, 0).lost;
             // Four standard deviations of a binomial count, and at least a few datagrams.
-            const double tolerance =
-                std::max(5.0, 4 * std::sqrt(kCount * rate * (1 - rate)));
+            const double tolerance = std::max(5.0, 4 * std::sqrt(kCount * rate * (1 - rate)));
             EXPECT_NEAR(static_cast<double>(lost), rate * kCount, tolerance)
                 << "rate " << rate << " seed " << seed;
         }
@@ -70,9 +69,9 @@ TEST(ImpairmentSchedule, AnOutageDropsExactlyItsWindow) {
         bool dropped;
     };
     const Case cases[] = {
-        {0, false},        {999999, false},  {1000000, true},  {2500000, true},
-        {2999999, true},   {3000000, false}, {4999999, false}, {5000000, true},
-        {5009999, true},   {5010000, false}, {9000000, false},
+        {0, false},      {999999, false},  {1000000, true},  {2500000, true},
+        {2999999, true}, {3000000, false}, {4999999, false}, {5000000, true},
+        {5009999, true}, {5010000, false}, {9000000, false},
     };
     for (const Case& c : cases) {
         const Decision d = decide(conditions, 0, c.arrivalUs);
@@ -159,7 +158,7 @@ TEST(ImpairmentSchedule, OutageTextIsStartPlusLength) {
         int64_t start, length;
     };
     const Case cases[] = {
-        {"5000+2000", true, 5000, 2000}, {"0+1", true, 0, 1},  {"5000", false, 0, 0},
+        {"5000+2000", true, 5000, 2000}, {"0+1", true, 0, 1},    {"5000", false, 0, 0},
         {"+2000", false, 0, 0},          {"5000+", false, 0, 0}, {"-1+5", false, 0, 0},
         {"5000+2000x", false, 0, 0},     {"a+b", false, 0, 0},
     };

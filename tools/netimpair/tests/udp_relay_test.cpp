@@ -120,8 +120,8 @@ TEST(UdpRelay, AnOutageCutsOffWhatArrivesInItsWindow) {
     std::thread sender([&] {
         for (auto at = relay->started(); at < relay->started() + 1200ms; at += 5ms) {
             std::this_thread::sleep_until(at);
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                Clock::now() - relay->started());
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                                  relay->started());
             a.sendTo(relay->portA(), numbered(static_cast<uint32_t>(ms.count())));
         }
     });
@@ -129,12 +129,10 @@ TEST(UdpRelay, AnOutageCutsOffWhatArrivesInItsWindow) {
     sender.join();
     // Loose edges: a loaded machine may send a datagram a little after it stamped it.
     for (uint32_t ms : heard) EXPECT_FALSE(ms >= 420 && ms < 680) << ms;
-    const auto before = std::count_if(heard.begin(), heard.end(), [](uint32_t ms) {
-        return ms < 380;
-    });
-    const auto after = std::count_if(heard.begin(), heard.end(), [](uint32_t ms) {
-        return ms >= 720;
-    });
+    const auto before =
+        std::count_if(heard.begin(), heard.end(), [](uint32_t ms) { return ms < 380; });
+    const auto after =
+        std::count_if(heard.begin(), heard.end(), [](uint32_t ms) { return ms >= 720; });
     EXPECT_GT(before, 30);
     EXPECT_GT(after, 30) << "nothing came through after the outage";
     EXPECT_GT(relay->towardB().outage, 30u);
@@ -165,8 +163,9 @@ TEST(UdpRelay, ThePortsInUseAreRefusedWithAReason) {
 TEST(NetimpairProgram, RelaysBetweenTwoSocketsAndReportsItsCountsAtTheEndOfInput) {
     UdpTestSocket a, b;
     process::ChildOptions options;
-    options.arguments = {JOV_NETIMPAIR, "--to-b", std::to_string(b.port()), "--loss", "0",
-                         "--delay", "5", "--seed", "3"};
+    options.arguments = {JOV_NETIMPAIR, "--to-b", std::to_string(b.port()),
+                         "--loss",      "0",      "--delay",
+                         "5",           "--seed", "3"};
     options.input = process::Input::pipe;
     process::ChildProcess relay(options);
     const auto portA = relay.readLineStartingWith("port-a ", 10s);
@@ -188,9 +187,12 @@ TEST(NetimpairProgram, RelaysBetweenTwoSocketsAndReportsItsCountsAtTheEndOfInput
 }
 
 TEST(NetimpairProgram, RefusesBadOptionsWithUsage) {
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--loss", "150"}, {"--outage", "5000"}, {"--to-b", "x:1"},
-          {"--jitter-shape", "square"}, {"--bogus", "1"}, {"--delay"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--loss", "150"},
+                                                {"--outage", "5000"},
+                                                {"--to-b", "x:1"},
+                                                {"--jitter-shape", "square"},
+                                                {"--bogus", "1"},
+                                                {"--delay"}}) {
         process::ChildOptions options;
         options.arguments = {JOV_NETIMPAIR};
         options.arguments.insert(options.arguments.end(), bad.begin(), bad.end());
