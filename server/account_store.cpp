@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace jov::server {
 
 namespace {
@@ -166,6 +168,26 @@ bool AccountStore::setPasswordHash(UserId id, const std::string& hash) {
     return update.bind(1, id).bindText(2, hash).run() && sqlite3_changes(db_) == 1;
 }
 
+bool AccountStore::setName(UserId id, const std::string& gbkName) {
+    Statement update(*this, "UPDATE accounts SET name = ?2 WHERE id = ?1");
+    return update.bind(1, id).bindBlob(2, gbkName).run() && sqlite3_changes(db_) == 1;
+}
+
+bool AccountStore::deleteAccount(UserId id) {
+    if (!execute("BEGIN IMMEDIATE")) {
+        fail("cannot begin a transaction");
+        return false;
+    }
+    Statement removeAccount(*this, "DELETE FROM accounts WHERE id = ?1");
+    const bool existed = removeAccount.bind(1, id).run() && sqlite3_changes(db_) == 1;
+    Statement removeMessages(*this, "DELETE FROM messages WHERE recipient = ?1");
+    if (!existed || !removeMessages.bind(1, id).run() || !execute("COMMIT")) {
+        execute("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
 std::optional<Account> AccountStore::findAccount(UserId id) {
     Statement select(*this, "SELECT name, password_hash FROM accounts WHERE id = ?1");
     if (!select.bind(1, id).step()) return std::nullopt;
@@ -208,6 +230,11 @@ int AccountStore::countMessages(UserId recipient) {
     return count.bind(1, recipient).step() ? static_cast<int>(count.integer(0)) : 0;
 }
 
+int64_t AccountStore::countAllMessages() {
+    Statement count(*this, "SELECT COUNT(*) FROM messages");
+    return count.step() ? count.integer(0) : 0;
+}
+
 std::vector<StoredMessageRecord> AccountStore::oldestMessages(UserId recipient, int limit) {
     Statement select(*this,
                      "SELECT serial, sender, sender_name, date, time, body FROM messages "
@@ -242,6 +269,49 @@ std::optional<StoredMessageRecord> AccountStore::takeMessage(UserId recipient, U
     auto found = findMessage(recipient, sender, time);
     if (!found || !deleteMessage(found->serial)) return std::nullopt;
     return found;
+}
+
+bool AccountStore::backupTo(const std::string& path, std::string& error) {
+    const std::string partial = path + ".partial";
+    ::unlink(partial.c_str());
+    createPrivateFile(partial);
+    sqlite3* copy = nullptr;
+    if (sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot create " + partial + ": " + (copy ? sqlite3_errmsg(copy) : "no memory");
+        sqlite3_close(copy);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
+    int result = SQLITE_ERROR;
+    if (backup) {
+        // All pages in one step: one read transaction, so the copy is one moment's state
+        // (in WAL mode a writer in another process goes on meanwhile). A writer holding a
+        // lock only briefly makes a step busy; try again for a while.
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            result = sqlite3_backup_step(backup, -1);
+            if (result != SQLITE_BUSY && result != SQLITE_LOCKED) break;
+            sqlite3_sleep(50);
+        }
+        sqlite3_backup_finish(backup);
+    }
+    if (result != SQLITE_DONE) {
+        error = std::string("the copy failed: ") + sqlite3_errmsg(backup ? copy : db_);
+        sqlite3_close(copy);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    // The copy is a plain file with nothing beside it, whatever journal the original keeps.
+    const bool settled =
+        sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(copy);
+    if (!settled || std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = "cannot put the copy in place at " + path;
+        ::unlink(partial.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace jov::server

@@ -56,6 +56,9 @@ class AccountStore {
     // All or nothing; false when any ID exists already.
     bool addAccounts(std::span<const Account> accounts);
     bool setPasswordHash(UserId id, const std::string& hash);
+    bool setName(UserId id, const std::string& gbkName);
+    // The account and the messages kept for it; false when there is no such account.
+    bool deleteAccount(UserId id);
     std::optional<Account> findAccount(UserId id);
     // ID order, without hashes.
     std::vector<Account> listAccounts();
@@ -63,6 +66,7 @@ class AccountStore {
     // Refused when the recipient's box is full or this sender has his share of it waiting.
     StoreOutcome storeMessage(UserId recipient, const StoredMessageRecord& message);
     int countMessages(UserId recipient);
+    int64_t countAllMessages();
     std::vector<StoredMessageRecord> oldestMessages(UserId recipient, int limit);
     // The oldest message to `recipient` from `sender` written at `time`; it stays stored until
     // deleteMessage, so a reader whose link drops before it has the message loses nothing.
@@ -72,6 +76,11 @@ class AccountStore {
     // findMessage and deleteMessage in one.
     std::optional<StoredMessageRecord> takeMessage(UserId recipient, UserId sender,
                                                    const std::string& time);
+
+    // A consistent copy of the whole database in `path` (owner-only, replaced whole: it is
+    // written beside it and renamed), taken in one read transaction, so another process may go
+    // on writing meanwhile. On failure `error` says why and `path` is untouched.
+    bool backupTo(const std::string& path, std::string& error);
 
   private:
     class Statement;

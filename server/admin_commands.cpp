@@ -19,17 +19,20 @@ std::string passwordArgument(const ServerOptions& options, size_t index, std::is
     return line;
 }
 
+std::optional<UserId> idArgument(const ServerOptions& options, std::ostream& err) {
+    const auto id = accountIdFrom(options.arguments[0]);
+    if (!id) err << "jov-server: the user ID must be a number from 1 to 99999999\n";
+    return id;
+}
+
 HashCost costOf(const ServerOptions& options) {
     return options.fastHash ? HashCost::Fast : HashCost::Interactive;
 }
 
 int addUser(const ServerOptions& options, AccountStore& store, std::istream& in, std::ostream& out,
             std::ostream& err) {
-    const auto id = accountIdFrom(options.arguments[0]);
-    if (!id) {
-        err << "jov-server: the user ID must be a number from 1 to 99999999\n";
-        return 2;
-    }
+    const auto id = idArgument(options, err);
+    if (!id) return 2;
     const CheckedText name = accountNameFromUtf8(options.arguments[1]);
     if (!name.ok) {
         err << "jov-server: " << name.problem << "\n";
@@ -54,11 +57,8 @@ int addUser(const ServerOptions& options, AccountStore& store, std::istream& in,
 
 int setPassword(const ServerOptions& options, AccountStore& store, std::istream& in,
                 std::ostream& out, std::ostream& err) {
-    const auto id = accountIdFrom(options.arguments[0]);
-    if (!id) {
-        err << "jov-server: the user ID must be a number from 1 to 99999999\n";
-        return 2;
-    }
+    const auto id = idArgument(options, err);
+    if (!id) return 2;
     if (!store.findAccount(*id)) {
         err << "jov-server: there is no user " << *id << "\n";
         return 1;
@@ -73,6 +73,46 @@ int setPassword(const ServerOptions& options, AccountStore& store, std::istream&
         return 1;
     }
     out << "password of user " << *id << " changed\n";
+    return 0;
+}
+
+int setName(const ServerOptions& options, AccountStore& store, std::ostream& out,
+            std::ostream& err) {
+    const auto id = idArgument(options, err);
+    if (!id) return 2;
+    const CheckedText name = accountNameFromUtf8(options.arguments[1]);
+    if (!name.ok) {
+        err << "jov-server: " << name.problem << "\n";
+        return 2;
+    }
+    if (!store.setName(*id, name.value)) {
+        err << "jov-server: there is no user " << *id << "\n";
+        return 1;
+    }
+    out << "name of user " << *id << " is now " << options.arguments[1] << "\n";
+    return 0;
+}
+
+int deleteUser(const ServerOptions& options, AccountStore& store, std::ostream& out,
+               std::ostream& err) {
+    const auto id = idArgument(options, err);
+    if (!id) return 2;
+    if (!store.deleteAccount(*id)) {
+        err << "jov-server: there is no user " << *id << "\n";
+        return 1;
+    }
+    out << "deleted user " << *id << " and the messages kept for him\n";
+    return 0;
+}
+
+int backup(const ServerOptions& options, AccountStore& store, std::ostream& out,
+           std::ostream& err) {
+    std::string error;
+    if (!store.backupTo(options.arguments[0], error)) {
+        err << "jov-server: backup: " << error << "\n";
+        return 1;
+    }
+    out << "database copied to " << options.arguments[0] << "\n";
     return 0;
 }
 
@@ -124,6 +164,12 @@ int runAdminCommand(const ServerOptions& options, AccountStore& store, std::istr
             return 0;
         case C::SeedLoadUsers:
             return seedLoadUsers(options, store, out, err);
+        case C::SetName:
+            return setName(options, store, out, err);
+        case C::DeleteUser:
+            return deleteUser(options, store, out, err);
+        case C::Backup:
+            return backup(options, store, out, err);
         default:
             return 2;
     }

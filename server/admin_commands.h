@@ -1,5 +1,6 @@
-// The admin commands of jov-server (add-user, set-password, list-users, seed-load-users) and
-// the demo accounts. Names and passwords are typed in UTF-8 and stored as GBK.
+// The admin commands of jov-server on the database (add-user, set-password, set-name,
+// delete-user, list-users, seed-load-users, backup) and the demo accounts. Names and passwords are
+// typed in UTF-8 and stored as GBK.
 #pragma once
 
 #include <iosfwd>

@@ -154,10 +154,10 @@ bool ClientConnection::outputStalled(SteadyTime now) const {
     return !closed_ && (!queue_.empty() || !unsent_.empty()) && now - outputMoved_ > kStalledOutput;
 }
 
-void ClientConnection::send(CommandText command) {
+void ClientConnection::send(Delivery delivery) {
     if (closed_) return;
     if (queue_.empty() && unsent_.empty()) outputMoved_ = clock_.now();
-    queue_.push(std::move(command));
+    queue_.push(std::move(delivery));
     if (queue_.memoryBytes() > kMaxQueuedMemory) {
         drop("does not read what it is sent");
         return;

@@ -44,7 +44,7 @@ class ClientConnection {
 
     SessionId session() const { return session_; }
     const std::string& peer() const { return peer_; }
-    void send(CommandText command);
+    void send(Delivery delivery);
     // Writes what the pacing lets go now; what must wait is written when a timer or the
     // socket's room for it says so.
     void flush();
@@ -60,6 +60,8 @@ class ClientConnection {
     // Commands wait for it and nothing it was sent has moved on for too long: it has stopped
     // reading, and holding its queue would cost memory for nothing.
     bool outputStalled(SteadyTime now) const;
+    // Memory held for this client's output: queued commands and a block the socket did not take.
+    size_t queuedBytes() const { return queue_.memoryBytes() + unsent_.size(); }
 
   private:
     void onEvents(uint32_t events);

@@ -32,6 +32,8 @@ class LoginGate {
     Verdict admit(const std::string& address, SteadyTime now);
     void finished(const std::string& address, bool passwordOk, SteadyTime now);
     size_t waitingChecks() const { return waiting_; }
+    // A new bound applies to checks admitted from now on.
+    void setMaxWaitingChecks(size_t most) { limits_.maxWaitingChecks = most; }
 
   private:
     struct Failures {

@@ -202,7 +202,9 @@ void MeetingService::onRequest(SessionId session, const proto::ClientRequest& re
         startLogin(session, *login);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     deliver(state_.handle(session, request));
+    counters_.commandLatency.record(std::chrono::steady_clock::now() - started);
 }
 
 void MeetingService::startLogin(SessionId session, const proto::LoginRequest& login) {
@@ -216,9 +218,11 @@ void MeetingService::startLogin(SessionId session, const proto::LoginRequest& lo
         case LoginGate::Verdict::Check:
             break;
         case LoginGate::Verdict::QueueFull:
+            ++counters_.loginsRefused;
             deliver(state_.refuseLogin(session, login.userNumber, "too many logins being checked"));
             return;
         case LoginGate::Verdict::BackingOff:
+            ++counters_.loginsRefused;
             deliver(state_.refuseLogin(session, login.userNumber,
                                        "too many wrong passwords from this address lately"));
             return;
@@ -246,9 +250,22 @@ void MeetingService::finishLogin(SessionId session, int32_t userNumber, const st
             (passwordOk ? "" : ", check skipped"));
         return;
     }
+    if (!*passwordOk) ++counters_.loginsRefused;
     deliver(state_.finishLogin(session, userNumber, *passwordOk));
     const auto still = connections_.find(session);
     if (still != connections_.end()) still->second->release();
+}
+
+size_t MeetingService::queuedBytes() const {
+    size_t total = 0;
+    for (const auto& [session, connection] : connections_) total += connection->queuedBytes();
+    return total;
+}
+
+void MeetingService::reload(int idleTimeoutSeconds, int maxPasswordChecks) {
+    options_.idleTimeoutSeconds = idleTimeoutSeconds;
+    options_.maxPasswordChecks = maxPasswordChecks;
+    loginGate_.setMaxWaitingChecks(static_cast<size_t>(maxPasswordChecks));
 }
 
 void MeetingService::onAnnouncements(const std::vector<ReceivedAnnouncement>& batch) {
@@ -295,7 +312,7 @@ void MeetingService::sweepIdle() {
 void MeetingService::deliver(Deliveries deliveries) {
     for (Delivery& delivery : deliveries) {
         const auto found = connections_.find(delivery.to);
-        if (found != connections_.end()) found->second->send(std::move(delivery.command));
+        if (found != connections_.end()) found->second->send(std::move(delivery));
     }
     if (options_.stateFile && state_.version() != writtenVersion_) endOfTurnSoon();
 }

@@ -18,6 +18,7 @@
 #include "server/login_gate.h"
 #include "server/server_options.h"
 #include "server/server_state.h"
+#include "server/service_metrics.h"
 #include "server/worker_pool.h"
 
 namespace jov::server {
@@ -36,6 +37,13 @@ class MeetingService {
     uint16_t udpPort() const { return udp_.port(); }
     // Closes every connection and both ports.
     void stop();
+
+    // For the admin endpoint and SIGHUP (on the loop's thread).
+    ServerSnapshot snapshot() const { return state_.snapshot(); }
+    size_t connectionCount() const { return connections_.size(); }
+    size_t queuedBytes() const;
+    const ServiceCounters& counters() const { return counters_; }
+    void reload(int idleTimeoutSeconds, int maxPasswordChecks);
 
   private:
     void onAcceptable();
@@ -89,6 +97,7 @@ class MeetingService {
     std::chrono::steady_clock::time_point lastAcceptErrorLog_{};
     // Work posted back from other threads runs only while this lives.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    ServiceCounters counters_;
     // Last, so it is destroyed first: no password check outlives the service.
     WorkerPool verifiers_;
 };

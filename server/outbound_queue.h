@@ -18,8 +18,17 @@ inline constexpr size_t kMaxBlockBytes = 4999;
 
 class OutboundQueue {
   public:
-    void push(CommandText command);
+    void push(CommandText command, Lane lane = Lane::InOrder);
     void push(std::string command) { push(commandText(std::move(command))); }
+    // Commands read from `source` when they reach the front, in its place among the news.
+    void push(std::shared_ptr<CommandSource> source);
+    void push(Delivery delivery) {
+        if (delivery.source) {
+            push(std::move(delivery.source));
+        } else {
+            push(std::move(delivery.command), delivery.lane);
+        }
+    }
 
     // As many whole commands from the front as fit in `budget` bytes, appended to `block`;
     // nothing when the first command does not fit (or nothing waits). A command longer than
@@ -32,10 +41,9 @@ class OutboundQueue {
         return block;
     }
 
-    bool empty() const { return entries_.empty(); }
-    // The length of the command at the front (0 when nothing waits).
-    size_t frontBytes() const { return entries_.empty() ? 0 : entries_.front().text->size(); }
-    size_t size() const { return entries_.size(); }
+    bool empty() const { return overtaking_.empty() && entries_.empty(); }
+    // The length of the next command (0 when nothing waits).
+    size_t frontBytes();
     // The memory the waiting commands hold: each entry's place in the queue, plus the text of
     // a command no one else held when it was queued. A broadcast's one shared text is paid
     // once per event, not per recipient, so no queue counts it.
@@ -44,12 +52,19 @@ class OutboundQueue {
 
   private:
     struct Entry {
-        CommandText text;
-        size_t charge;
+        CommandText text;  // null: the front of sources_
+        uint32_t charge;
+        Lane lane;
     };
-    void popFront();
+    void popFront(std::deque<Entry>& entries);
+    // The front entry's source runs dry: it leaves the queue.
+    void dropExhaustedSources();
 
+    // Chat lines queued while only news waited: they go first.
+    std::deque<Entry> overtaking_;
     std::deque<Entry> entries_;
+    std::deque<std::shared_ptr<CommandSource>> sources_;
+    size_t inOrderWaiting_ = 0;  // entries_ that are not news
     size_t memory_ = 0;
     size_t dropped_ = 0;
 };

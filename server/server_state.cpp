@@ -110,12 +110,17 @@ void ServerState::sendToSession(SessionId to, const CommandText& text) {
     sendToSession(to, session->second, text);
 }
 
-void ServerState::sendToSession(SessionId to, Session& session, const CommandText& text) {
+void ServerState::sendToSession(SessionId to, Session& session, const CommandText& text,
+                                Lane lane) {
+    queue(session, Delivery(to, text, lane));
+}
+
+void ServerState::queue(Session& session, Delivery delivery) {
     if (!session.memberLists.empty()) {
-        session.memberLists.back().heldAfter.push_back(text);
+        session.memberLists.back().heldAfter.push_back(std::move(delivery));
         return;
     }
-    out_.emplace_back(to, text);
+    out_.push_back(std::move(delivery));
 }
 
 void ServerState::send(UserId to, const proto::ServerCommandBody& command) {
@@ -136,13 +141,13 @@ void ServerState::tellRoomChange(UserId oldHost, const Meeting* reopened, bool o
         const OnlineUser& online = *user;
         Session& session = *online.state;
         if (offline && session.gotOnlineList && session.gotRooms) {
-            sendToSession(online.session, session, closedAndOffline);
+            sendToSession(online.session, session, closedAndOffline, Lane::News);
         } else if (offline && session.gotOnlineList) {
-            sendToSession(online.session, session, offlineOnly);
+            sendToSession(online.session, session, offlineOnly, Lane::News);
         } else if (session.gotRooms) {
-            sendToSession(online.session, session, closed);
+            sendToSession(online.session, session, closed, Lane::News);
         }
-        if (opened && session.gotRooms) sendToSession(online.session, session, opened);
+        if (opened && session.gotRooms) sendToSession(online.session, session, opened, Lane::News);
     }
 }
 
@@ -150,7 +155,9 @@ void ServerState::tellOffline(UserId user, const std::set<UserId>& skip) {
     const CommandText text = formatted(proto::UserOffline{idText(user)});
     for (const OnlineUser* other : loginOrder_) {
         if (other->id == user || (!skip.empty() && skip.count(other->id) != 0)) continue;
-        if (other->state->gotOnlineList) sendToSession(other->session, *other->state, text);
+        if (other->state->gotOnlineList) {
+            sendToSession(other->session, *other->state, text, Lane::News);
+        }
     }
 }
 
@@ -238,6 +245,7 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
     OnlineUser& entry = online_[user];
     entry = OnlineUser{sessionId, account->name, 0, presence, &session, user};
     loginOrder_.push_back(&entry);
+    roster_->add(user, presence);
     changed();
     const auto unread = static_cast<size_t>(std::max(0, store_.countMessages(user)));
     log("login " + describe(user) + " from " + session.peerAddress + ", " + std::to_string(unread) +
@@ -246,7 +254,9 @@ void ServerState::login(SessionId sessionId, int32_t userNumber, bool passwordOk
                                                                      unread, kMaxUnreadCount))});
     for (const OnlineUser* peer : loginOrder_) {
         if (peer->id == user) continue;
-        if (peer->state->gotOnlineList) sendToSession(peer->session, *peer->state, presence);
+        if (peer->state->gotOnlineList) {
+            sendToSession(peer->session, *peer->state, presence, Lane::News);
+        }
     }
 }
 
@@ -258,6 +268,7 @@ void ServerState::goOffline(UserId user) {
     endpoints_.forget(user);
     slots_.release(user);
     std::erase_if(loginOrder_, [&](const OnlineUser* online) { return online->id == user; });
+    roster_->remove(user);
     online_.erase(user);
     changed();
     log("logout " + idText(user));
@@ -357,9 +368,7 @@ void ServerState::onlineUsers(Session& session) {
             {idText(loginOrder_[k]->id), loginOrder_[k]->name, kOnlineStatus, kOnlineRole});
     }
     sendToSession(to, list);
-    for (size_t k = kOnlineEntriesPerList; k < loginOrder_.size(); ++k) {
-        sendToSession(to, session, loginOrder_[k]->presence);
-    }
+    if (auto tail = roster_->tail(kOnlineEntriesPerList)) queue(session, Delivery(to, tail));
 }
 
 void ServerState::rooms(Session& session) {
@@ -373,8 +382,10 @@ void ServerState::rooms(Session& session) {
     sendToSession(to, list);
     for (size_t k = kRoomEntriesPerList; k < roomOrder_.size(); ++k) {
         const Meeting& meeting = meetings_.at(roomOrder_[k]);
-        sendToSession(to,
-                      proto::RoomOpened{idText(meeting.host), nameOf(meeting.host), meeting.name});
+        sendToSession(
+            to, session,
+            formatted(proto::RoomOpened{idText(meeting.host), nameOf(meeting.host), meeting.name}),
+            Lane::News);
     }
 }
 
@@ -412,7 +423,7 @@ void ServerState::releaseHeld(SessionId sessionId, Session& session, bool answer
     if (answered) out_.emplace_back(sessionId, std::move(held.answer));
     // What waited behind this list includes the 31 or 47 of a later join, whose own list is
     // still held: that join's news keeps waiting behind it.
-    for (CommandText& command : held.heldAfter) out_.emplace_back(sessionId, std::move(command));
+    for (Delivery& delivery : held.heldAfter) out_.push_back(std::move(delivery));
     if (session.memberLists.empty()) holdingSessions_.erase(sessionId);
 }
 
@@ -511,21 +522,27 @@ void ServerState::chat(UserId sender, const proto::ChatRequest& request) {
     }
     const std::string name(text::trimSpaces(nameOf(sender)));
     const std::vector<UserId> people = peopleOf(*meeting);
+    // A chat line changes no table: it may pass news still waiting for its reader.
+    const auto say = [this](UserId to, const CommandText& line) {
+        if (const OnlineUser* online = onlineUser(to)) {
+            sendToSession(online->session, *online->state, line, Lane::Chat);
+        }
+    };
     if (!request.toChosenMembers) {
-        const proto::ChatLine line{name + ":" + request.text};
+        const CommandText line = formatted(proto::ChatLine{name + ":" + request.text});
         for (UserId person : people) {
-            if (person != sender) send(person, line);
+            if (person != sender) say(person, line);
         }
         return;
     }
-    const proto::ChatLine line{name + privatelySaid() + request.text};
+    const CommandText line = formatted(proto::ChatLine{name + privatelySaid() + request.text});
     std::set<UserId> told;
     for (const std::string& addressee : request.addresseeIds) {
         const auto id = userIdFrom(addressee);
         if (!id || *id == sender || told.count(*id) != 0) continue;
         if (std::find(people.begin(), people.end(), *id) == people.end()) continue;
         told.insert(*id);
-        send(*id, line);
+        say(*id, line);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "server/account_store.h"
 #include "server/endpoint_book.h"
 #include "server/password_hash.h"
+#include "server/presence_roster.h"
 #include "server/server_types.h"
 #include "server/slot_table.h"
 
@@ -99,8 +100,8 @@ class ServerState {
     // later joiner listed without the ports its 87 wired). From the join until the 24 is
     // asked for, everything for him waits behind the list as it stood at the join.
     struct HeldMemberList {
-        CommandText answer;                  // the 24 as it stood at the join
-        std::vector<CommandText> heldAfter;  // everything for him since, in order
+        CommandText answer;               // the 24 as it stood at the join
+        std::vector<Delivery> heldAfter;  // everything for him since, in order
         SteadyTime deadline;
     };
     struct Session {
@@ -201,7 +202,10 @@ class ServerState {
     void sendToSession(SessionId to, const protocol::ServerCommandBody& command);
     // A broadcast is formatted once and its text shared by every delivery.
     void sendToSession(SessionId to, const CommandText& text);
-    void sendToSession(SessionId to, Session& session, const CommandText& text);
+    void sendToSession(SessionId to, Session& session, const CommandText& text,
+                       Lane lane = Lane::InOrder);
+    // Out now, or behind the member list he is still to ask for.
+    void queue(Session& session, Delivery delivery);
     static CommandText formatted(const protocol::ServerCommandBody& command);
     // News of a room to everyone whose room table follows room changes, except `skip`: the
     // room of `oldHost` closed, or with `reopened` passed to its new host; with `offline` the
@@ -222,6 +226,8 @@ class ServerState {
     std::unordered_map<UserId, OnlineUser> online_;
     // The entries of online_ in login order: news for everyone walks it without a lookup.
     std::vector<OnlineUser*> loginOrder_;
+    // The same users with their 99s, for the tails of online lists.
+    std::shared_ptr<PresenceRoster> roster_ = std::make_shared<PresenceRoster>();
     std::map<MeetingId, Meeting> meetings_;
     std::vector<MeetingId> roomOrder_;
     std::unordered_map<UserId, MeetingId> applications_;  // applicant -> meeting

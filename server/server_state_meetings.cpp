@@ -57,7 +57,9 @@ void ServerState::create(UserId host, const proto::CreateMeetingRequest& request
         formatted(proto::RoomOpened{idText(host), nameOf(host), meeting.name});
     for (const OnlineUser* online : loginOrder_) {
         if (online->id == host) continue;
-        if (online->state->gotRooms) sendToSession(online->session, *online->state, opened);
+        if (online->state->gotRooms) {
+            sendToSession(online->session, *online->state, opened, Lane::News);
+        }
     }
 }
 

@@ -24,15 +24,38 @@ inline CommandText commandText(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
 
-// One server command for one connection.
+// Commands read only when a connection has room for them: the tail of a long list walks the
+// live roster instead of being copied into the queue, so a newcomer costs one entry, not one
+// per user online.
+class CommandSource {
+  public:
+    virtual ~CommandSource() = default;
+    // The text of the next command, or nullptr when there is no more.
+    virtual const std::string* peek() = 0;
+    virtual void advance() = 0;
+};
+
+// What a command may pass in a client's queue. News (presence and rooms told to everyone, and
+// the tails of the lists) keeps its place among the client's other commands, but a chat line
+// changes no table and may go before news still waiting, so a burst of logins never holds up
+// a meeting's conversation.
+enum class Lane : uint8_t { InOrder, News, Chat };
+
+// One server command for one connection, or a source of several.
 struct Delivery {
     SessionId to;
-    CommandText command;
-    Delivery(SessionId session, CommandText text) : to(session), command(std::move(text)) {}
+    CommandText command;  // null for a source
+    std::shared_ptr<CommandSource> source;
+    Lane lane = Lane::InOrder;
+    Delivery(SessionId session, CommandText text, Lane kind = Lane::InOrder)
+        : to(session), command(std::move(text)), lane(kind) {}
     Delivery(SessionId session, std::string text)
         : to(session), command(commandText(std::move(text))) {}
+    Delivery(SessionId session, std::shared_ptr<CommandSource> commands)
+        : to(session), source(std::move(commands)), lane(Lane::News) {}
     const std::string& text() const { return *command; }
     bool operator==(const Delivery& other) const {
+        if (source || other.source) return to == other.to && source == other.source;
         return to == other.to && *command == *other.command;
     }
 };

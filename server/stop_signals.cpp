@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT through a signalfd.
+// SIGTERM, SIGINT and SIGHUP through a signalfd.
 #include "server/stop_signals.h"
 
 #include <sys/signalfd.h>
@@ -16,24 +16,34 @@ sigset_t stopSet() {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
 }  // namespace
 
-StopSignals::StopSignals(EventLoop& loop, std::function<void(int)> stopRequested) : loop_(loop) {
+StopSignals::StopSignals(EventLoop& loop, std::function<void(int)> stopRequested,
+                         std::function<void()> reloadRequested)
+    : loop_(loop) {
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ < 0) throw std::runtime_error("cannot create the signal descriptor");
     // A client that vanishes must not kill the server through a write to its socket.
     std::signal(SIGPIPE, SIG_IGN);
-    loop_.watch(fd_, EPOLLIN, [this, stopRequested = std::move(stopRequested)](uint32_t) {
-        signalfd_siginfo info{};
-        while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            stopRequested(static_cast<int>(info.ssi_signo));
-        }
-    });
+    loop_.watch(fd_, EPOLLIN,
+                [this, stopRequested = std::move(stopRequested),
+                 reloadRequested = std::move(reloadRequested)](uint32_t) {
+                    signalfd_siginfo info{};
+                    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                        const int number = static_cast<int>(info.ssi_signo);
+                        if (number == SIGHUP && reloadRequested) {
+                            reloadRequested();
+                        } else {
+                            stopRequested(number);
+                        }
+                    }
+                });
 }
 
 StopSignals::~StopSignals() {

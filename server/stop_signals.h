@@ -1,6 +1,7 @@
-// SIGTERM and SIGINT as events of the loop: both are blocked and read from a signalfd, so
-// shutting down happens on the loop's thread, outside any signal handler. Create it before
-// any other thread, so that every thread inherits the blocked signals.
+// SIGTERM and SIGINT (stop) and SIGHUP (re-read the configuration) as events of the loop: they
+// are blocked and read from a signalfd, so both happen on the loop's thread, outside any signal
+// handler. Create it before any other thread, so that every thread inherits the blocked
+// signals.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,9 @@ namespace jov::server {
 
 class StopSignals {
   public:
-    StopSignals(EventLoop& loop, std::function<void(int signalNumber)> stopRequested);
+    // Without `reloadRequested`, SIGHUP stops the server as its default action would.
+    StopSignals(EventLoop& loop, std::function<void(int signalNumber)> stopRequested,
+                std::function<void()> reloadRequested = {});
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;

@@ -28,11 +28,22 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
+void checkCommand(const std::string& text) {
+    check(!text.empty() && text.size() <= kMaxBlockBytes);
+    const auto parsed = proto::parseServerCommand(text);
+    check(parsed.has_value() && parsed->length == text.size());
+}
+
 void checkDeliveries(const Deliveries& deliveries) {
     for (const Delivery& delivery : deliveries) {
-        check(!delivery.text().empty() && delivery.text().size() <= kMaxBlockBytes);
-        const auto parsed = proto::parseServerCommand(delivery.text());
-        check(parsed.has_value() && parsed->length == delivery.text().size());
+        if (!delivery.source) {
+            checkCommand(delivery.text());
+            continue;
+        }
+        for (const std::string* next; (next = delivery.source->peek()) != nullptr;) {
+            checkCommand(*next);
+            delivery.source->advance();
+        }
     }
 }
 

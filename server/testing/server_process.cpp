@@ -28,8 +28,9 @@ ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string dat
     : directory_(makeTemporaryDirectory()),
       databasePath_(databasePath.empty() ? directory_ + "/server.db" : std::move(databasePath)) {
     process::ChildOptions options;
-    options.arguments = {program(),    "--listen", "127.0.0.1", "--tcp-port", "0",
-                         "--udp-port", "0",        "--db",      databasePath_};
+    // --no-config: a configuration installed on this machine must not steer the tests.
+    options.arguments = {program(), "--no-config", "--listen", "127.0.0.1", "--tcp-port",
+                         "0",       "--udp-port",  "0",        "--db",      databasePath_};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.error = process::Output::capture();
     try {
@@ -81,7 +82,7 @@ int ServerProcess::stop() {
 AdminResult ServerProcess::admin(const std::string& databasePath,
                                  std::vector<std::string> arguments, const std::string& input) {
     process::ChildOptions options;
-    options.arguments = {program(), "--db", databasePath};
+    options.arguments = {program(), "--no-config", "--db", databasePath};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.input = process::Input::pipe;
     options.error = process::Output::sameAsStandardOutput();

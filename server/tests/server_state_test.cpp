@@ -47,7 +47,18 @@ class Bench {
     }
     static Sent grouped(const Deliveries& deliveries) {
         Sent out;
-        for (const auto& d : deliveries) out[static_cast<UserId>(d.to)].push_back(d.text());
+        for (const auto& d : deliveries) {
+            auto& lines = out[static_cast<UserId>(d.to)];
+            if (!d.source) {
+                lines.push_back(d.text());
+                continue;
+            }
+            // A list's tail, read now as a connection would read it.
+            for (const std::string* next; (next = d.source->peek()) != nullptr;) {
+                lines.push_back(*next);
+                d.source->advance();
+            }
+        }
         return out;
     }
     // Connects and logs in; a ready user has asked for both lists, as his window does.
@@ -142,6 +153,30 @@ TEST_F(ServerStateTest, ListsLongerThanOneBlockContinueAsSingleCommands) {
     EXPECT_EQ(r[0].substr(0, 4), "2292");
     EXPECT_LT(r[0].size(), 5000u);
     EXPECT_EQ(r[1], "276/   20093/    u20093/  9/room20093");
+}
+
+TEST_F(ServerStateTest, AnOnlineListsTailIsReadFromWhoIsOnlineWhenItsTurnComes) {
+    for (UserId id = 20001; id <= 20151; ++id) {
+        store.addAccount({id, "u" + std::to_string(id), hashPassword("pw", HashCost::Fast)});
+    }
+    const auto logIn = [&](UserId id) {
+        state.open(id, "127.0.0.1");
+        return state.handle(id, proto::LoginRequest{static_cast<int32_t>(id), "pw", "", "v1.1"});
+    };
+    for (UserId id = 20001; id <= 20150; ++id) logIn(id);
+    const Deliveries list = state.handle(20150, proto::OnlineUsersRequest{1});
+    ASSERT_EQ(list.size(), 2u);  // the first 99 in the 21, the other 51 as one tail
+    ASSERT_TRUE(list[1].source);
+
+    // Before the tail is read, one user in it leaves and another logs in: he is told both
+    // as they happen, and the tail lists neither, so nobody is listed twice or left behind.
+    EXPECT_EQ(grouped(state.close(20120)).at(20150), std::vector<std::string>{"98/   20120"});
+    EXPECT_EQ(grouped(logIn(20151)).at(20150), std::vector<std::string>{"99/   20151/    u20151"});
+    const auto tail = grouped({list[1]}).at(20150);
+    ASSERT_EQ(tail.size(), 50u);
+    EXPECT_EQ(tail.front(), "99/   20100/    u20100");
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), "99/   20120/    u20120"), 0);
+    EXPECT_EQ(tail.back(), "99/   20150/    u20150");
 }
 
 TEST_F(ServerStateTest, CreatingAMeetingOpensItsRoomForEveryoneElse) {

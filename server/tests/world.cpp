@@ -65,7 +65,7 @@ void World::advance(std::chrono::milliseconds by) {
 
 void World::deliver(const Deliveries& deliveries) {
     std::map<SessionId, OutboundQueue> queues;
-    for (const Delivery& delivery : deliveries) queues[delivery.to].push(delivery.command);
+    for (const Delivery& delivery : deliveries) queues[delivery.to].push(delivery);
     for (auto& [session, queue] : queues) {
         const auto to = std::find_if(clients_.begin(), clients_.end(), [&](const auto& entry) {
             return entry.second.session == session;

@@ -4,7 +4,7 @@
 // pictures it draws with their capture-to-draw latency, and reports on exit.
 //
 //   wvvideo-peer --id N [--size CODE] [--rate R] [--send] [--device INDEX] [--seconds S]
-//                [--member ID:PORT]... [--listen ID]...
+//                [--shown-times] [--member ID:PORT]... [--listen ID]...
 //
 // --device INDEX sends through the second capture front end with that camera (the first front
 // end otherwise).
@@ -12,7 +12,8 @@
 // --listen ID registers member ID with port 0 (his address is learnt from his datagrams).
 // For every socket it prints "socket ID PORT"; then "ready". Commands on standard input:
 // "continue ID", "pause ID", "quit" (end of input also quits unless --seconds is given). On exit it
-// prints "pictures N", "latency_ms MEAN P50 MAX" and "cpu_ms USER SYSTEM WALL".
+// prints "pictures N", "latency_ms MEAN P50 MAX" and "cpu_ms USER SYSTEM WALL"; with --shown-times
+// also "shown_ms T..." (steady-clock milliseconds at which each picture was drawn, for freezes).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -42,8 +43,9 @@ struct Options {
     int32_t sizeCode = 4;
     uint32_t rate = 24;  // the engine's own default
     bool send = false;
-    int32_t device = -1;                                 // -1: the first front end
-    double seconds = 0;                                  // 0: until "quit" or end of input
+    int32_t device = -1;  // -1: the first front end
+    double seconds = 0;   // 0: until "quit" or end of input
+    bool shownTimes = false;
     std::vector<std::pair<uint32_t, uint16_t>> members;  // port 0: learn it
 };
 
@@ -57,8 +59,13 @@ class LatencyWindow {
     }
     JovWindow* handle() { return &window_; }
 
-    void print() const {
+    void print(bool shownTimes) const {
         std::lock_guard lock(mutex_);
+        if (shownTimes) {
+            std::printf("shown_ms");
+            for (uint32_t ms : shown_) std::printf(" %u", ms);
+            std::printf("\n");
+        }
         std::printf("pictures %zu\n", latencies_.size());
         if (latencies_.empty()) return;
         auto sorted = latencies_;
@@ -80,12 +87,14 @@ class LatencyWindow {
         }
         const auto stamp = jov::camera::readTestPattern(packed, picture.width, picture.height);
         std::lock_guard lock(mutex_);
+        shown_.push_back(now);
         if (stamp) latencies_.push_back(now - stamp->captureMs);
     }
 
     JovWindow window_{};
     mutable std::mutex mutex_;
     std::vector<uint32_t> latencies_;
+    std::vector<uint32_t> shown_;
 };
 
 int openSocket() {
@@ -112,7 +121,7 @@ uint16_t portOf(int fd) {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: wvvideo-peer --id N [--size CODE] [--rate R] [--send] [--device INDEX]\n"
-                 "                    [--seconds S]\n"
+                 "                    [--seconds S] [--shown-times]\n"
                  "                    [--member ID:PORT]... [--listen ID]...\n");
     std::exit(2);
 }
@@ -137,6 +146,8 @@ Options parse(int argc, char** argv) {
             o.device = std::stoi(value());
         } else if (arg == "--seconds") {
             o.seconds = std::stod(value());
+        } else if (arg == "--shown-times") {
+            o.shownTimes = true;
         } else if (arg == "--member") {
             const std::string member = value();
             const auto colon = member.find(':');
@@ -228,7 +239,7 @@ int main(int argc, char** argv) {
     VFWUnloadVideo();
     DSUnloadVideo();
     for (int fd : sockets) close(fd);
-    window.print();
+    window.print(options.shownTimes);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double wall =
