@@ -30,7 +30,7 @@ struct CallPorts {
 };
 
 struct Recording {
-    std::vector<int16_t> heard;  // B's speaker, 8 kHz
+    std::vector<int16_t> heard;     // B's speaker, 8 kHz
     int64_t microphoneStartNs = 0;  // steady clock: A's microphone file started here
     int64_t speakerStartNs = 0;     // and B's speaker file here
     double speakerAfterMicMs() const { return (speakerStartNs - microphoneStartNs) / 1e6; }
