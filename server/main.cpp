@@ -1,6 +1,7 @@
 // jov-server: the meeting server (TCP 7000, UDP 6000) and its admin commands.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -60,8 +61,10 @@ void reload(std::span<const std::string> arguments, ServerOptions& running,
     note(needRestart, "database", running.databasePath, next.databasePath);
     note(needRestart, "admin_port", running.adminPort, next.adminPort);
     note(needRestart, "endpoint_wait_ms", running.endpointWaitMs, next.endpointWaitMs);
-    setLogLevel(next.logLevel);
     service.reload(next.idleTimeoutSeconds, next.maxPasswordChecks);
+    // The summary is written at the more talkative of the two levels, so that a change to a
+    // quieter level is still reported.
+    setLogLevel(std::max(running.logLevel, next.logLevel));
     running.logLevel = next.logLevel;
     running.idleTimeoutSeconds = next.idleTimeoutSeconds;
     running.maxPasswordChecks = next.maxPasswordChecks;
@@ -77,6 +80,7 @@ void reload(std::span<const std::string> arguments, ServerOptions& running,
     for (const std::string& key : needRestart) {
         writeLogLine(LogLevel::Warning, "reload: " + key + " changes only with a restart");
     }
+    setLogLevel(running.logLevel);
 }
 
 int serve(std::span<const std::string> arguments, ServerOptions options, AccountStore& store,

@@ -3,7 +3,6 @@
 
 #include <arpa/inet.h>
 
-#include <algorithm>
 #include <fstream>
 
 #include "platform/text/number.h"
@@ -103,7 +102,10 @@ constexpr Setting kSettings[] = {
          return std::nullopt;
      }},
     {"--config", nullptr,
-     [](std::string_view text, ServerOptions& o) { return path(text, o.configPath); }},
+     [](std::string_view text, ServerOptions& o) {
+         o.readConfig = true;
+         return path(text, o.configPath);
+     }},
 };
 
 const Setting* settingNamed(std::string_view name, bool byKey) {
@@ -194,6 +196,7 @@ ParsedOptions parseServerOptions(std::span<const std::string> arguments, ServerO
             options.fastHash = true;
         } else if (arg == "--no-config") {
             options.configPath.reset();
+            options.readConfig = false;
         } else if (const Setting* setting = settingNamed(arg, false)) {
             if (k + 1 >= arguments.size()) return fail(arg + " needs a value");
             if (const Problem problem = setting->apply(arguments[++k], options)) {
@@ -249,7 +252,7 @@ ParsedOptions loadServerOptions(std::span<const std::string> arguments,
     if (!file && !noConfig) {
         if (std::ifstream(defaultConfigPath).good()) file = defaultConfigPath;
     }
-    if (!file || noConfig) return alone;
+    if (!file) return alone;
 
     std::ifstream in(*file, std::ios::binary);
     if (!in) return fail("cannot read the configuration file " + *file);

@@ -51,6 +51,7 @@ struct ServerOptions {
     std::optional<uint16_t> adminPort;
     LogLevel logLevel = LogLevel::Info;
     std::optional<std::string> configPath;  // the file these options were read from, if any
+    bool readConfig = true;                 // false after --no-config (the later of the two wins)
 };
 
 struct ParsedOptions {

@@ -30,6 +30,7 @@ class ServerProcess {
     uint16_t tcpPort() const { return tcpPort_; }
     uint16_t udpPort() const { return udpPort_; }
     const std::string& databasePath() const { return databasePath_; }
+    pid_t pid() const { return child_ ? child_->pid() : -1; }
     // What the server printed on stdout up to its "listening" line (the demo accounts).
     const std::string& greeting() const { return greeting_; }
     std::string log() const;  // its stderr so far

@@ -122,6 +122,9 @@ TEST(ServerConfig, TheCommandLineWinsOverTheFileAndTheFileOverTheDefaults) {
     ASSERT_TRUE(none.options);
     EXPECT_EQ(none.options->tcpPort, 7000);
     EXPECT_FALSE(none.options->configPath);
+    // The later of --config and --no-config wins (a wrapper may put its own in front).
+    EXPECT_EQ(load({"--no-config", "--config", file.path}, "").options->tcpPort, 7010);
+    EXPECT_EQ(load({"--config", file.path, "--no-config"}, "").options->tcpPort, 7000);
 
     // The default file is optional; a file asked for by name is not.
     EXPECT_TRUE(load({}, file.directory + "/missing.conf").options);
