@@ -7,12 +7,15 @@
 // file to B's speaker file; segmental SNR of each 200 ms piece against what A said, where
 // cross-correlation found it, and the mouth-to-ear delay. Video: two wvvideo-peer processes,
 // the synthetic camera at 15 frames a second; pictures drawn and the freezes between them.
+// The meeting audio engine: two audio_peer processes with the same voice, scored the same way
+// (its delays carry an offset of a few tens of milliseconds: see measureAudioLink).
 // Each condition applies both ways; the outage is 2 s from 5 s after the relay started.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "tools/netimpair/measure/audio_link.h"
 #include "tools/netimpair/measure/speech_link.h"
 #include "tools/netimpair/measure/video_link.h"
 
@@ -52,15 +55,12 @@ int main(int argc, char** argv) {
     jitter.jitterMs = 20;
     jitter.seed = seed;
     Conditions outage;
-    outage.outages = {{static_cast<int64_t>(kOutageStart * 1000),
-                       static_cast<int64_t>(kOutageLength * 1000)}};
+    outage.outages = {
+        {static_cast<int64_t>(kOutageStart * 1000), static_cast<int64_t>(kOutageLength * 1000)}};
     outage.seed = seed;
-    const Row rows[] = {{"clean", lossOf(0)},
-                        {"2 % loss", lossOf(0.02)},
-                        {"10 % loss", lossOf(0.1)},
-                        {"20 % loss", lossOf(0.2)},
-                        {"30 ms +- 20 ms jitter", jitter},
-                        {"2 s outage", outage}};
+    const Row rows[] = {
+        {"clean", lossOf(0)},       {"2 % loss", lossOf(0.02)},        {"10 % loss", lossOf(0.1)},
+        {"20 % loss", lossOf(0.2)}, {"30 ms +- 20 ms jitter", jitter}, {"2 s outage", outage}};
 
     std::string error;
     const auto voice = recordedVoice(3, 0.5, error);
@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     std::printf(
         "| condition | speech seg. SNR | drop vs clean | pieces heard | mouth-to-ear median "
         "(before / after outage) | pictures | longest freeze | freeze across outage (resumed "
-        "after) |\n|---|---|---|---|---|---|---|---|\n");
-    std::optional<double> cleanDb;
+        "after) | wvaudio seg. SNR (drop) | wvaudio delay before / after |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
+    std::optional<double> cleanDb, cleanAudioDb;
     for (const Row& row : rows) {
         const auto speech = measureSpeechLink(row.conditions, *voice, error);
         if (!speech) {
@@ -98,11 +99,22 @@ int main(int argc, char** argv) {
                                         orDash(freeze->resumedAfterMs, "%.0f ms") + ")"
                                   : "never resumed";
         }
-        std::printf("| %s | %.1f dB | %.1f dB | %zu of %zu | %s / %s | %zu | %.0f ms | %s |\n",
-                    row.name, speech->segmentalDb, *cleanDb - speech->segmentalDb, speech->heard,
-                    speech->pieces.size(), orDash(before, "%.0f ms").c_str(),
-                    orDash(after, "%.0f ms").c_str(), pictures->shownSeconds.size(),
-                    pictures->longestFreezeMs, acrossOutage.c_str());
+        const auto audio = measureAudioLink(row.conditions, *voice, error);
+        if (!audio) {
+            std::fprintf(stderr, "netimpair_bench: %s: wvaudio: %s\n", row.name, error.c_str());
+            return 1;
+        }
+        if (!cleanAudioDb) cleanAudioDb = audio->segmentalDb;
+        std::printf(
+            "| %s | %.1f dB | %.1f dB | %zu of %zu | %s / %s | %zu | %.0f ms | %s "
+            "| %.1f dB (%.1f dB) | %s / %s |\n",
+            row.name, speech->segmentalDb, *cleanDb - speech->segmentalDb, speech->heard,
+            speech->pieces.size(), orDash(before, "%.0f ms").c_str(),
+            orDash(after, "%.0f ms").c_str(), pictures->shownSeconds.size(),
+            pictures->longestFreezeMs, acrossOutage.c_str(), audio->segmentalDb,
+            *cleanAudioDb - audio->segmentalDb,
+            orDash(audio->medianDelayMs(0, kOutageStart), "%.0f ms").c_str(),
+            orDash(audio->medianDelayMs(outageEnd + 1, 1e9), "%.0f ms").c_str());
         std::fflush(stdout);
     }
     return 0;

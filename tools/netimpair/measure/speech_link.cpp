@@ -18,12 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using speech::measure::findHeard;
 
-constexpr size_t kPiece = 1600;        // 200 ms: five coded blocks
-constexpr double kVoicedRms = 300;     // quieter pieces are pauses, held back by the detector
+constexpr size_t kPiece = 1600;     // 200 ms: five coded blocks
+constexpr double kVoicedRms = 300;  // quieter pieces are pauses, held back by the detector
 constexpr double kLongestDelayMs = 1500;
 constexpr double kDelayWanderMs = 120;  // a piece is first looked for this near the last one
 constexpr double kHeardFarStrength = 0.7;
-constexpr long kLagSlack = 2;            // samples either side of a match tried for its SNR
+constexpr long kLagSlack = 2;  // samples either side of a match tried for its SNR
 
 bool voiced(std::span<const int16_t> piece) {
     double energy = 0;
@@ -79,11 +79,18 @@ std::optional<SpeechLinkReport> measureSpeechLink(const Conditions& conditions,
     fs::remove_all(directory);
     if (!call) return std::nullopt;
 
-    const double micOnRelayClock =
-        (call->microphoneStartNs -
-         std::chrono::duration_cast<std::chrono::nanoseconds>(relay->started().time_since_epoch())
-             .count()) /
-        1e9;
+    return scoreHeard(speech, *call, secondsOnRelayClock(call->microphoneStartNs, *relay),
+                      kLongestDelayMs);
+}
+
+double secondsOnRelayClock(int64_t steadyNs, const UdpRelay& relay) {
+    const auto started =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(relay.started().time_since_epoch());
+    return static_cast<double>(steadyNs - started.count()) / 1e9;
+}
+
+SpeechLinkReport scoreHeard(std::span<const int16_t> speech, const speech::measure::Recording& call,
+                            double micOnRelayClock, double longestDelayMs) {
     SpeechLinkReport report;
     double weightedDb = 0;
     size_t segments = 0;
@@ -91,14 +98,14 @@ std::optional<SpeechLinkReport> measureSpeechLink(const Conditions& conditions,
     for (size_t at = 0; at + kPiece <= speech.size(); at += kPiece) {
         const auto piece = speech.subspan(at, kPiece);
         if (!voiced(piece)) continue;
-        auto heard = lastDelayMs ? findHeard(speech, at, kPiece, *call,
-                                             *lastDelayMs - kDelayWanderMs,
-                                             *lastDelayMs + kDelayWanderMs)
-                                 : speech::measure::Heard{};
+        auto heard = lastDelayMs
+                         ? findHeard(speech, at, kPiece, call, *lastDelayMs - kDelayWanderMs,
+                                     *lastDelayMs + kDelayWanderMs)
+                         : speech::measure::Heard{};
         if (heard.strength < kHeardStrength) {
             // Speech resembles itself here and there: a match far from the last delay must be
             // stronger to count.
-            heard = findHeard(speech, at, kPiece, *call, 0, kLongestDelayMs);
+            heard = findHeard(speech, at, kPiece, call, 0, longestDelayMs);
             if (lastDelayMs && heard.strength < kHeardFarStrength) heard.strength = 0;
         }
         SpeechPiece result;
@@ -111,15 +118,15 @@ std::optional<SpeechLinkReport> measureSpeechLink(const Conditions& conditions,
             lastDelayMs = heard.delayMs;
             ++report.heard;
         } else if (lastDelayMs) {
-            position = static_cast<long>(at) +
-                       std::lround((*lastDelayMs - call->speakerAfterMicMs()) * 8);
+            position =
+                static_cast<long>(at) + std::lround((*lastDelayMs - call.speakerAfterMicMs()) * 8);
         }
         // The match's position is rounded to a sample; the best of its neighbours is taken.
         testing::SnrResult snr{-1e9, 0, 0};
         for (long lag = -kLagSlack; lag <= kLagSlack; ++lag) {
             const long start = position + lag;
-            if (start < 0 || static_cast<size_t>(start) >= call->heard.size()) continue;
-            const auto copy = std::span(call->heard).subspan(static_cast<size_t>(start));
+            if (start < 0 || static_cast<size_t>(start) >= call.heard.size()) continue;
+            const auto copy = std::span(call.heard).subspan(static_cast<size_t>(start));
             const auto tried =
                 testing::segmentalSnr(piece, copy.first(std::min(copy.size(), kPiece)), 0);
             if (tried.segments > 0 && tried.segmentalDb > snr.segmentalDb) snr = tried;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/tools/heard_speech.h"
 #include "tools/netimpair/impairment_schedule.h"
 
 namespace jov::netimpair {
@@ -36,6 +37,17 @@ struct SpeechLinkReport {
     // the relay's clock; nothing when none was heard there.
     std::optional<double> medianDelayMs(double from, double to) const;
 };
+
+class UdpRelay;
+
+// What B heard of `speech`, piece by piece: each voiced piece is looked for near the delay of
+// the last one found (first and after a loss, anywhere up to `longestDelayMs`), and scored
+// where it was found or, when it was not, where it should have been.
+SpeechLinkReport scoreHeard(std::span<const int16_t> speech, const speech::measure::Recording& call,
+                            double micOnRelayClock, double longestDelayMs);
+
+// A steady-clock time in seconds after the relay started.
+double secondsOnRelayClock(int64_t steadyNs, const UdpRelay& relay);
 
 // A talks `speech` to B through a relay with `conditions` both ways (the way back with other
 // draws; it carries nothing here, since B is silent).

@@ -29,8 +29,8 @@ std::optional<VideoLinkReport> measureVideoLink(const Conditions& conditions,
         options.environment = {"JOV_CAMERA=synthetic"};
         return options;
     };
-    process::ChildProcess receiver(peer({"--id", "2", "--listen", "1", "--shown-times",
-                                         "--seconds", std::to_string(video.seconds + 1.5)}));
+    process::ChildProcess receiver(peer({"--id", "2", "--listen", "1", "--shown-times", "--seconds",
+                                         std::to_string(video.seconds + 1.5)}));
     const auto socket = receiver.readLineStartingWith("socket 1 ", 30s);
     if (!socket || !receiver.readLineStartingWith("ready", 30s)) {
         error = "the receiving peer did not start";
@@ -49,13 +49,11 @@ std::optional<VideoLinkReport> measureVideoLink(const Conditions& conditions,
         std::chrono::duration_cast<std::chrono::milliseconds>(relay->started().time_since_epoch())
             .count());
 
-    const double senderStart = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                             relay->started())
-                                   .count();
-    process::ChildProcess sender(peer({"--id", "1", "--send", "--size",
-                                       std::to_string(video.sizeCode), "--member",
-                                       "2:" + std::to_string(relay->portA()), "--seconds",
-                                       std::to_string(video.seconds)}));
+    const double senderStart =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - relay->started()).count();
+    process::ChildProcess sender(
+        peer({"--id", "1", "--send", "--size", std::to_string(video.sizeCode), "--member",
+              "2:" + std::to_string(relay->portA()), "--seconds", std::to_string(video.seconds)}));
     const auto timeout = std::chrono::seconds(static_cast<int>(video.seconds) + 60);
     const auto shown = receiver.readLineStartingWith("shown_ms", timeout);
     if (sender.wait(timeout) != 0 || receiver.wait(timeout) != 0 || !shown) {

@@ -36,7 +36,6 @@ struct VideoLinkSettings {
 // The sender (id 1) sends to the receiver (id 2) through a relay with `conditions` both ways;
 // the receiver's reports go back the same way.
 std::optional<VideoLinkReport> measureVideoLink(const Conditions& conditions,
-                                                const VideoLinkSettings& video,
-                                                std::string& error);
+                                                const VideoLinkSettings& video, std::string& error);
 
 }  // namespace jov::netimpair

@@ -1,8 +1,10 @@
-// The engines through the relay: speech stays intelligible at 10 % loss, and after a 2 s outage
+// The engines through the relay: speech stays intelligible at 10 % loss (on the speech engine and
+// on the meeting audio engine), and after a 2 s outage
 // both speech and video come back, speech without a longer delay than before. The figures of
 // each condition are the bench's (netimpair_bench); the bounds here are loose on purpose.
 #include <gtest/gtest.h>
 
+#include "tools/netimpair/measure/audio_link.h"
 #include "tools/netimpair/measure/speech_link.h"
 #include "tools/netimpair/measure/video_link.h"
 
@@ -18,16 +20,30 @@ size_t heardBetween(const SpeechLinkReport& report, double from, double to) {
     return heard;
 }
 
-TEST(ImpairedLink, SpeechAtTenPercentLossStaysIntelligible) {
+// The two engines that carry speech, one test each (a call of each takes a few seconds).
+struct SpeechEngine {
+    const char* name;
+    std::optional<SpeechLinkReport> (*measure)(const Conditions&, std::span<const int16_t>,
+                                               std::string&);
+};
+
+void PrintTo(const SpeechEngine& engine, std::ostream* out) {
+    *out << engine.name;
+}
+
+class SpeechOverLoss : public ::testing::TestWithParam<SpeechEngine> {};
+
+TEST_P(SpeechOverLoss, TenPercentLossLeavesSpeechIntelligible) {
+    const SpeechEngine& engine = GetParam();
     std::string error;
     const auto voice = recordedVoice(1, 0, error);
     ASSERT_TRUE(voice) << error;
-    const auto clean = measureSpeechLink({}, *voice, error);
+    const auto clean = engine.measure({}, *voice, error);
     ASSERT_TRUE(clean) << error;
     Conditions lossy;
     lossy.lossRate = 0.1;
     lossy.seed = 5;
-    const auto lost = measureSpeechLink(lossy, *voice, error);
+    const auto lost = engine.measure(lossy, *voice, error);
     ASSERT_TRUE(lost) << error;
 
     ASSERT_GT(clean->pieces.size(), 10u);
@@ -36,6 +52,11 @@ TEST(ImpairedLink, SpeechAtTenPercentLossStaysIntelligible) {
     EXPECT_LT(clean->segmentalDb - lost->segmentalDb, 6.0)
         << "clean " << clean->segmentalDb << " dB, 10 % loss " << lost->segmentalDb << " dB";
 }
+
+INSTANTIATE_TEST_SUITE_P(ImpairedLink, SpeechOverLoss,
+                         ::testing::Values(SpeechEngine{"wvspeech", &measureSpeechLink},
+                                           SpeechEngine{"wvaudio", &measureAudioLink}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImpairedLink, SpeechComesBackAfterATwoSecondOutageWithoutMoreDelay) {
     std::string error;
@@ -68,9 +89,8 @@ TEST(ImpairedLink, VideoPicturesComeBackAfterATwoSecondOutage) {
     const auto& shown = report->shownSeconds;
     EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](double s) { return s < 2; }), 3)
         << "no pictures before the outage";
-    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-                            [](double s) { return s > 2.2 && s < 3.9; }),
-              0)
+    EXPECT_EQ(
+        std::count_if(shown.begin(), shown.end(), [](double s) { return s > 2.2 && s < 3.9; }), 0)
         << "pictures during the outage";
     const auto freeze = report->freezeAround(4.0);
     ASSERT_TRUE(freeze) << "no picture after the outage";
