@@ -35,9 +35,8 @@ void PresenceRoster::remove(UserId user) {
 }
 
 std::vector<PresenceRoster::Entry>::const_iterator PresenceRoster::after(uint64_t order) const {
-    return std::upper_bound(
-        entries_.begin(), entries_.end(), order,
-        [](uint64_t value, const Entry& entry) { return value < entry.order; });
+    return std::upper_bound(entries_.begin(), entries_.end(), order,
+                            [](uint64_t value, const Entry& entry) { return value < entry.order; });
 }
 
 std::shared_ptr<CommandSource> PresenceRoster::tail(size_t first) {
