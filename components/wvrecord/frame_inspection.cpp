@@ -60,7 +60,9 @@ std::optional<FrameContents> inspectFrame(std::span<const uint8_t> frame) {
         if ((unit[0] & 0x80) != 0) return std::nullopt;
         anyUnit = true;
         switch (unit[0] & 0x1F) {
-            case kNalIdr: contents.idr = true; break;
+            case kNalIdr:
+                contents.idr = true;
+                break;
             // The first of each: a frame repeats nothing, and a second copy would only be
             // a peer's attempt to make the codec data large.
             case kNalSps:
@@ -69,7 +71,8 @@ std::optional<FrameContents> inspectFrame(std::span<const uint8_t> frame) {
             case kNalPps:
                 if (pps.empty()) pps = unit;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (!anyUnit) return std::nullopt;

@@ -41,9 +41,8 @@ bool keyFrameDecodes(std::span<const uint8_t> frame, PictureSize size) {
     if (avcodec_send_packet(context.get(), packet.get()) < 0) return false;
     avcodec_send_packet(context.get(), nullptr);
     if (avcodec_receive_frame(context.get(), picture.get()) < 0) return false;
-    return picture->width == size.width && picture->height == size.height &&
-           picture->key_frame && !(picture->flags & AV_FRAME_FLAG_CORRUPT) &&
-           picture->decode_error_flags == 0;
+    return picture->width == size.width && picture->height == size.height && picture->key_frame &&
+           !(picture->flags & AV_FRAME_FLAG_CORRUPT) && picture->decode_error_flags == 0;
 }
 
 }  // namespace jov::wvrecord

@@ -26,8 +26,7 @@ bool addTrack(AVFormatContext* context, const TrackSpec& spec) {
     parameters->width = spec.size.width;
     parameters->height = spec.size.height;
     const size_t size = spec.parameterSets.size();
-    parameters->extradata =
-        static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    parameters->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!parameters->extradata) return false;
     std::memcpy(parameters->extradata, spec.parameterSets.data(), size);
     parameters->extradata_size = static_cast<int>(size);

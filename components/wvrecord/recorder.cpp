@@ -22,7 +22,9 @@ std::optional<PictureSize> formatSize(const void* format) {
 
 }  // namespace
 
-Recorder::~Recorder() { close(nullptr); }
+Recorder::~Recorder() {
+    close(nullptr);
+}
 
 bool Recorder::open(const std::filesystem::path& folder, const WvRecordOptions& options) {
     std::lock_guard lock(mutex_);

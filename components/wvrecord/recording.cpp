@@ -23,7 +23,9 @@ uint32_t clusterBytesFor(uint64_t maxFileBytes) {
 Recording::Recording(RecordingSettings settings)
     : settings_(std::move(settings)), clusterBytes_(clusterBytesFor(settings_.maxFileBytes)) {}
 
-Recording::~Recording() { finish(); }
+Recording::~Recording() {
+    finish();
+}
 
 Recording::Track* Recording::find(SourceId source) {
     for (auto& track : tracks_) {
@@ -95,8 +97,7 @@ void Recording::add(IncomingFrame frame) {
 
     if (!writer_) {
         if (!firstTrackMs_) firstTrackMs_ = frame.ms;
-        if (frame.ms - *firstTrackMs_ >= settings_.gatherMs ||
-            gatheredBytes_ > kMaxGatheredBytes) {
+        if (frame.ms - *firstTrackMs_ >= settings_.gatherMs || gatheredBytes_ > kMaxGatheredBytes) {
             beginPart(frame.ms);
         }
     } else if (beginsPart) {
@@ -151,9 +152,8 @@ void Recording::beginPart(int64_t nowMs) {
     if (!writer_) return stop(StopReason::WriteFailed);
     ++counts_.files;
 
-    std::stable_sort(replay.begin(), replay.end(), [](const Replay& a, const Replay& b) {
-        return a.frame->ms < b.frame->ms;
-    });
+    std::stable_sort(replay.begin(), replay.end(),
+                     [](const Replay& a, const Replay& b) { return a.frame->ms < b.frame->ms; });
     partOriginMs_ = replay.empty() ? nowMs : replay.front().frame->ms;
     for (const auto& [track, frame] : replay) {
         if (stopReason_ != StopReason::Running) return;

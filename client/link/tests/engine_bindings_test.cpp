@@ -208,7 +208,7 @@ TEST(EngineBindings, NullFormsOfTheComponentsNotBuiltYetRefuse) {
 
     NullRecorder nullRecorder;
     Recorder& recorder = nullRecorder;
-    EXPECT_FALSE(recorder.openLocalRecord());
+    EXPECT_FALSE(recorder.openLocalRecord("/tmp", nullptr));
     EXPECT_FALSE(recorder.openRemoteRecord(7));
     recorder.closeRemoteRecord(7);
     recorder.closeLocalRecord();

@@ -51,8 +51,8 @@ enum {
 typedef void (*WvRecordStopHandler)(void* context, int reason);
 
 typedef struct WvRecordOptions {
-    uint64_t maxFileBytes; /* 0: 2 GiB. A file stops short of it and the recording ends. */
-    uint32_t gatherMs;     /* 0: 6000. How long after the first track the file is begun. */
+    uint64_t maxFileBytes;         /* 0: 2 GiB. A file stops short of it and the recording ends. */
+    uint32_t gatherMs;             /* 0: 6000. How long after the first track the file is begun. */
     WvRecordStopHandler onStopped; /* may be null */
     void* context;
 } WvRecordOptions;

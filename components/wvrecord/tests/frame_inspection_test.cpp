@@ -97,8 +97,7 @@ TEST(FrameInspection, HostileAndPartialFrames) {
     // The codec data is the two sets with four-byte start codes, trailing zeros left off.
     const auto contents = inspectFrame(join({sps, {0, 0}, pps, idr}));
     ASSERT_TRUE(contents.has_value());
-    EXPECT_EQ(contents->parameterSets,
-              join({sps, {0, 0, 0, 1, 0x68, 0xCE, 0x3C}}));
+    EXPECT_EQ(contents->parameterSets, join({sps, {0, 0, 0, 1, 0x68, 0xCE, 0x3C}}));
     EXPECT_EQ(inspectFrame(Bytes(jov::wvrecord::kMaxFrameBytes + 1, 1)), std::nullopt);
 }
 

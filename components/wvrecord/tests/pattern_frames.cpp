@@ -33,7 +33,9 @@ PatternEncoder::PatternEncoder(int32_t width, int32_t height, uint32_t keyEvery)
     format_ = formatHeader(width, height, format.compression);
 }
 
-PatternEncoder::~PatternEncoder() { Wvmp4_CloseCompressor(compressor_); }
+PatternEncoder::~PatternEncoder() {
+    Wvmp4_CloseCompressor(compressor_);
+}
 
 EncodedFrame PatternEncoder::next() {
     if (number_ % keyEvery_ == 0) {

@@ -119,7 +119,8 @@ TEST(Recording, ATrackBeginsAtItsFirstKeyFrameAndHostileFramesAreSkipped) {
         {"a key frame without a format", std::nullopt, key.data},
         {"not H.264", format, {0x12, 0x34, 0x56, 0x78}},
         {"a lone start code", format, {0, 0, 0, 1}},
-        {"a sequence set libavformat cannot read", format,
+        {"a sequence set libavformat cannot read",
+         format,
          {0, 0, 0, 1, 0x67, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0x68, 0xFF, 0, 0, 1, 0x65, 0x88}},
     };
     int64_t ms = 0;
