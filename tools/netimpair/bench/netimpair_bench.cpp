@@ -1,7 +1,7 @@
 // netimpair_bench: speech and video through the impairment relay, one row per condition (not a
 // test; figures for people).
 //
-//   netimpair_bench [--seed N]
+//   netimpair_bench [--seed N] [--only speech|video|audio]
 //
 // Speech: two speech_peer processes, the codec's recorded voice three times from A's microphone
 // file to B's speaker file; segmental SNR of each 200 ms piece against what A said, where
@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tools/netimpair/measure/audio_link.h"
 #include "tools/netimpair/measure/speech_link.h"
@@ -37,12 +39,75 @@ std::string orDash(const std::optional<double>& value, const char* format) {
     return text;
 }
 
+using SpeechMeasure = std::optional<SpeechLinkReport> (*)(const Conditions&,
+                                                          std::span<const int16_t>, std::string&);
+
+bool speechTable(const char* engine, SpeechMeasure measure, const std::vector<Row>& rows,
+                 std::span<const int16_t> voice) {
+    std::printf(
+        "\n%s\n\n| condition | segmental SNR | drop vs clean | 200 ms pieces heard | "
+        "mouth-to-ear median before / after the outage's time |\n|---|---|---|---|---|\n",
+        engine);
+    std::optional<double> cleanDb;
+    const double outageEnd = kOutageStart + kOutageLength;
+    for (const Row& row : rows) {
+        std::string error;
+        const auto report = measure(row.conditions, voice, error);
+        if (!report) {
+            std::fprintf(stderr, "netimpair_bench: %s: %s: %s\n", engine, row.name, error.c_str());
+            return false;
+        }
+        if (!cleanDb) cleanDb = report->segmentalDb;
+        std::printf("| %s | %.1f dB | %.1f dB | %zu of %zu | %s / %s |\n", row.name,
+                    report->segmentalDb, *cleanDb - report->segmentalDb, report->heard,
+                    report->pieces.size(),
+                    orDash(report->medianDelayMs(0, kOutageStart), "%.0f ms").c_str(),
+                    orDash(report->medianDelayMs(outageEnd + 1, 1e9), "%.0f ms").c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+bool videoTable(const std::vector<Row>& rows) {
+    VideoLinkSettings video;
+    video.seconds = 14;
+    std::printf(
+        "\nwvvideo (wvvideo-peer, synthetic camera, size code %d, %u frames a second, "
+        "%.0f s)\n\n| condition | first picture | pictures drawn | longest freeze | freeze "
+        "across the outage (pictures back after the link) |\n|---|---|---|---|---|\n",
+        video.sizeCode, video.rate, video.seconds);
+    for (const Row& row : rows) {
+        std::string error;
+        const auto report = measureVideoLink(row.conditions, video, error);
+        if (!report) {
+            std::fprintf(stderr, "netimpair_bench: video: %s: %s\n", row.name, error.c_str());
+            return false;
+        }
+        std::string acrossOutage = "-";
+        if (!row.conditions.outages.empty()) {
+            const auto freeze = report->freezeAround(kOutageStart + kOutageLength);
+            acrossOutage = freeze ? orDash(freeze->gapMs, "%.0f ms") + " (" +
+                                        orDash(freeze->resumedAfterMs, "%.0f ms") + ")"
+                                  : "never came back";
+        }
+        // The first picture is the first key frame: the next ones follow every 5 x rate frames.
+        const double first = report->shownSeconds.empty() ? 0 : report->shownSeconds.front();
+        std::printf("| %s | %.2f s | %zu | %.0f ms | %s |\n", row.name, first,
+                    report->shownSeconds.size(), report->longestFreezeMs, acrossOutage.c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     uint64_t seed = 1;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+        const std::string option = argv[i];
+        if (option == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+        if (option == "--only") only = argv[i + 1];
     }
     const auto lossOf = [seed](double rate) {
         Conditions c;
@@ -58,7 +123,7 @@ int main(int argc, char** argv) {
     outage.outages = {
         {static_cast<int64_t>(kOutageStart * 1000), static_cast<int64_t>(kOutageLength * 1000)}};
     outage.seed = seed;
-    const Row rows[] = {
+    const std::vector<Row> rows = {
         {"clean", lossOf(0)},       {"2 % loss", lossOf(0.02)},        {"10 % loss", lossOf(0.1)},
         {"20 % loss", lossOf(0.2)}, {"30 ms +- 20 ms jitter", jitter}, {"2 s outage", outage}};
 
@@ -68,54 +133,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "netimpair_bench: %s\n", error.c_str());
         return 1;
     }
-    std::printf(
-        "| condition | speech seg. SNR | drop vs clean | pieces heard | mouth-to-ear median "
-        "(before / after outage) | pictures | longest freeze | freeze across outage (resumed "
-        "after) | wvaudio seg. SNR (drop) | wvaudio delay before / after |\n"
-        "|---|---|---|---|---|---|---|---|---|---|\n");
-    std::optional<double> cleanDb, cleanAudioDb;
-    for (const Row& row : rows) {
-        const auto speech = measureSpeechLink(row.conditions, *voice, error);
-        if (!speech) {
-            std::fprintf(stderr, "netimpair_bench: %s: speech: %s\n", row.name, error.c_str());
-            return 1;
-        }
-        if (!cleanDb) cleanDb = speech->segmentalDb;
-        const double outageEnd = kOutageStart + kOutageLength;
-        const auto before = speech->medianDelayMs(0, kOutageStart);
-        const auto after = speech->medianDelayMs(outageEnd + 1, 1e9);
-
-        VideoLinkSettings video;
-        video.seconds = 14;
-        const auto pictures = measureVideoLink(row.conditions, video, error);
-        if (!pictures) {
-            std::fprintf(stderr, "netimpair_bench: %s: video: %s\n", row.name, error.c_str());
-            return 1;
-        }
-        std::string acrossOutage = "-";
-        if (!row.conditions.outages.empty()) {
-            const auto freeze = pictures->freezeAround(outageEnd);
-            acrossOutage = freeze ? orDash(freeze->gapMs, "%.0f ms") + " (" +
-                                        orDash(freeze->resumedAfterMs, "%.0f ms") + ")"
-                                  : "never resumed";
-        }
-        const auto audio = measureAudioLink(row.conditions, *voice, error);
-        if (!audio) {
-            std::fprintf(stderr, "netimpair_bench: %s: wvaudio: %s\n", row.name, error.c_str());
-            return 1;
-        }
-        if (!cleanAudioDb) cleanAudioDb = audio->segmentalDb;
-        std::printf(
-            "| %s | %.1f dB | %.1f dB | %zu of %zu | %s / %s | %zu | %.0f ms | %s "
-            "| %.1f dB (%.1f dB) | %s / %s |\n",
-            row.name, speech->segmentalDb, *cleanDb - speech->segmentalDb, speech->heard,
-            speech->pieces.size(), orDash(before, "%.0f ms").c_str(),
-            orDash(after, "%.0f ms").c_str(), pictures->shownSeconds.size(),
-            pictures->longestFreezeMs, acrossOutage.c_str(), audio->segmentalDb,
-            *cleanAudioDb - audio->segmentalDb,
-            orDash(audio->medianDelayMs(0, kOutageStart), "%.0f ms").c_str(),
-            orDash(audio->medianDelayMs(outageEnd + 1, 1e9), "%.0f ms").c_str());
-        std::fflush(stdout);
+    const auto wanted = [&only](const char* table) { return only.empty() || only == table; };
+    if (wanted("speech") &&
+        !speechTable("wvspeech (speech_peer)", &measureSpeechLink, rows, *voice)) {
+        return 1;
+    }
+    if (wanted("video") && !videoTable(rows)) return 1;
+    if (wanted("audio") &&
+        !speechTable("wvaudio (audio_peer; delays with an offset of a few tens of ms)",
+                     &measureAudioLink, rows, *voice)) {
+        return 1;
     }
     return 0;
 }

@@ -78,18 +78,19 @@ std::optional<SpeechLinkReport> measureAudioLink(const Conditions& conditions,
     bool ran = audio::writeWavFile(micPath, {1, 8000, 16},
                                    std::vector<int16_t>(speech.begin(), speech.end()), error);
     if (ran) {
-        AudioPeer listener(kIdB, b, {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath});
+        AudioPeer listener(kIdB, b,
+                           {"JOV_AUDIO_INPUT=null", "JOV_AUDIO_OUTPUT=wav:" + speakerPath});
         ran = listener.ready();
         recording.speakerStartNs = steadyNs();
-        ran = ran && listener.command("add " + std::to_string(kIdA) + " " +
-                                          std::to_string(relay->portB()),
-                                      "add 1");
+        ran = ran &&
+              listener.command("add " + std::to_string(kIdA) + " " + std::to_string(relay->portB()),
+                               "add 1");
         AudioPeer talker(kIdA, a, {"JOV_AUDIO_INPUT=wav:" + micPath, "JOV_AUDIO_OUTPUT=null"});
         ran = ran && talker.ready();
         recording.microphoneStartNs = steadyNs();
-        ran = ran && talker.command("add " + std::to_string(kIdB) + " " +
-                                        std::to_string(relay->portA()),
-                                    "add 1");
+        ran = ran &&
+              talker.command("add " + std::to_string(kIdB) + " " + std::to_string(relay->portA()),
+                             "add 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(speech.size() / 8) + 1500ms);
         ran = talker.stop() && ran;
         ran = listener.stop() && ran;
