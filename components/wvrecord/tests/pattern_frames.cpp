@@ -17,7 +17,7 @@ std::array<uint8_t, 40> formatHeader(int32_t width, int32_t height, uint32_t com
     putLe16(header, 12, 1);
     putLe16(header, 14, 24);
     putLe32(header, 16, compression);
-    putLe32(header, 20, static_cast<uint32_t>(width * height * 3));
+    putLe32(header, 20, static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3u);
     return header;
 }
 
