@@ -5,11 +5,16 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <string_view>
 
 namespace jov::server {
 
 namespace {
+
+// How soon after a write it is synced to disk; writes within it share one sync.
+constexpr std::chrono::milliseconds kSyncDelay{100};
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts (
@@ -86,6 +91,7 @@ class AccountStore::Statement {
     // Runs a statement that returns no rows.
     bool run() {
         step();
+        if (ok_ && !sqlite3_stmt_readonly(statement_)) store_.wrote();
         return ok_;
     }
     int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
@@ -112,21 +118,30 @@ AccountStore::AccountStore(const std::string& path, Logger log) : log_(std::move
         throw StoreError("cannot open the database " + path + ": " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
-    // Stored messages must survive a crash or power loss: full synchronisation of the journal.
-    if (!execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;") || !execute(kSchema)) {
+    // Commits reach the log without a sync of their own; the sync thread below makes them
+    // durable a moment later, so no command waits for the disk.
+    if (!execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !execute(kSchema)) {
         const std::string message = sqlite3_errmsg(db_);
         sqlite3_close(db_);
         db_ = nullptr;
         throw StoreError("cannot set up the database " + path + ": " + message);
     }
+    if (path != ":memory:") sync_ = std::make_unique<DiskSync>(path, kSyncDelay, log_);
 }
 
 AccountStore::~AccountStore() {
+    sync_.reset();  // its last checkpoint first
     sqlite3_close(db_);
 }
 
+void AccountStore::wrote() {
+    if (sync_) sync_->written();
+}
+
 bool AccountStore::execute(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && std::string_view(sql) == "COMMIT") wrote();
+    return ok;
 }
 
 void AccountStore::fail(const char* what) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/disk_sync.h"
 #include "server/server_types.h"
 
 struct sqlite3;
@@ -82,13 +83,18 @@ class AccountStore {
     // on writing meanwhile. On failure `error` says why and `path` is untouched.
     bool backupTo(const std::string& path, std::string& error);
 
+    // Checkpoints that made writes durable (a file database syncs off the caller's thread).
+    uint64_t diskSyncs() const { return sync_ ? sync_->syncs() : 0; }
+
   private:
     class Statement;
     bool execute(const char* sql);
     void fail(const char* what);
+    void wrote();
 
     sqlite3* db_ = nullptr;
     Logger log_;
+    std::unique_ptr<DiskSync> sync_;  // none in memory
 };
 
 }  // namespace jov::server

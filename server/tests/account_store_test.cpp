@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "platform/text/gbk.h"
 #include "server/account_rules.h"
@@ -90,6 +95,37 @@ TEST(AccountStore, AddsManyAccountsAllOrNothingAndCapsWaitingMessages) {
         if (store.countMessages(1) % kMaxStoredMessagesPerSender == 0) ++sender;
     }
     EXPECT_EQ(store.storeMessage(1, message(99, "08:00:00", "box full")), StoreOutcome::BoxFull);
+}
+
+TEST(AccountStore, WritesAreSyncedOffTheCallersThreadAndSurviveAKilledProcess) {
+    TempDir dir;
+    const std::string path = dir.path + "/server.db";
+    {
+        AccountStore store(path);
+        ASSERT_EQ(store.storeMessage(10002, message(10001, "08:00:00", "synced")),
+                  StoreOutcome::Stored);
+        for (int wait = 0; wait < 500 && store.diskSyncs() == 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GE(store.diskSyncs(), 1u);
+    }
+    // A process killed right after its write, before any sync: the write is kept (only a
+    // power loss could take the last moment's writes).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AccountStore store(path);
+        const bool stored =
+            store.storeMessage(10002, message(10001, "09:00:00", "killed")) == StoreOutcome::Stored;
+        if (stored) raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    AccountStore store(path);
+    EXPECT_EQ(store.countMessages(10002), 2);
+    EXPECT_EQ(store.oldestMessages(10002, 2).back().text, "killed");
 }
 
 TEST(AccountStore, UnusableDatabaseIsAClearError) {
