@@ -59,6 +59,27 @@ std::optional<double> SpeechLinkReport::medianDelayMs(double from, double to) co
     return delays[delays.size() / 2];
 }
 
+namespace {
+
+// The call on two sockets, each member sending where `ports` says; pieces timed on the relay's
+// clock, or from A's microphone's start when there is no relay.
+std::optional<SpeechLinkReport> callAndScore(std::span<const int16_t> speech,
+                                             const speech::testing::LoopbackSocket& a,
+                                             const speech::testing::LoopbackSocket& b,
+                                             speech::measure::CallPorts ports,
+                                             const UdpRelay* relay, std::string& error) {
+    const fs::path directory =
+        fs::temp_directory_path() / ("jov_netimpair_speech_" + std::to_string(::getpid()));
+    fs::create_directories(directory);
+    const auto call = speech::measure::recordCall(speech, a, b, ports, directory, error);
+    fs::remove_all(directory);
+    if (!call) return std::nullopt;
+    const double micStart = relay ? secondsOnRelayClock(call->microphoneStartNs, *relay) : 0;
+    return scoreHeard(speech, *call, micStart, kLongestDelayMs);
+}
+
+}  // namespace
+
 std::optional<SpeechLinkReport> measureSpeechLink(const Conditions& conditions,
                                                   std::span<const int16_t> speech,
                                                   std::string& error) {
@@ -71,16 +92,13 @@ std::optional<SpeechLinkReport> measureSpeechLink(const Conditions& conditions,
     settings.towardA.seed = ~conditions.seed;
     const auto relay = UdpRelay::start(settings, error);
     if (!relay) return std::nullopt;
-    const fs::path directory =
-        fs::temp_directory_path() / ("jov_netimpair_speech_" + std::to_string(::getpid()));
-    fs::create_directories(directory);
-    const auto call = speech::measure::recordCall(speech, a, b, {relay->portA(), relay->portB()},
-                                                  directory, error);
-    fs::remove_all(directory);
-    if (!call) return std::nullopt;
+    return callAndScore(speech, a, b, {relay->portA(), relay->portB()}, relay.get(), error);
+}
 
-    return scoreHeard(speech, *call, secondsOnRelayClock(call->microphoneStartNs, *relay),
-                      kLongestDelayMs);
+std::optional<SpeechLinkReport> measureSpeechDirect(std::span<const int16_t> speech,
+                                                    std::string& error) {
+    speech::testing::LoopbackSocket a, b;
+    return callAndScore(speech, a, b, {b.port(), a.port()}, nullptr, error);
 }
 
 double secondsOnRelayClock(int64_t steadyNs, const UdpRelay& relay) {

@@ -55,4 +55,10 @@ std::optional<SpeechLinkReport> measureSpeechLink(const Conditions& conditions,
                                                   std::span<const int16_t> speech,
                                                   std::string& error);
 
+// The same call with no relay: A and B send straight to each other over loopback, so that only
+// the network's own conditions apply (the kernel's netem, for one). Pieces are timed from A's
+// microphone's start.
+std::optional<SpeechLinkReport> measureSpeechDirect(std::span<const int16_t> speech,
+                                                    std::string& error);
+
 }  // namespace jov::netimpair
