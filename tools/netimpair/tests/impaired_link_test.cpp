@@ -79,7 +79,7 @@ TEST(ImpairedLink, SpeechComesBackAfterATwoSecondOutageWithoutMoreDelay) {
 
 TEST(ImpairedLink, VideoPicturesComeBackAfterATwoSecondOutage) {
     Conditions outage;
-    outage.outages = {{2000, 2000}};
+    outage.outages = {{3000, 2000}};
     VideoLinkSettings video;
     video.seconds = 12;
     std::string error;
@@ -87,17 +87,17 @@ TEST(ImpairedLink, VideoPicturesComeBackAfterATwoSecondOutage) {
     ASSERT_TRUE(report) << error;
 
     const auto& shown = report->shownSeconds;
-    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](double s) { return s < 2; }), 3)
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](double s) { return s < 3; }), 3)
         << "no pictures before the outage";
     EXPECT_EQ(
-        std::count_if(shown.begin(), shown.end(), [](double s) { return s > 2.2 && s < 3.9; }), 0)
+        std::count_if(shown.begin(), shown.end(), [](double s) { return s > 3.2 && s < 4.9; }), 0)
         << "pictures during the outage";
-    const auto freeze = report->freezeAround(4.0);
+    const auto freeze = report->freezeAround(5.0);
     ASSERT_TRUE(freeze) << "no picture after the outage";
     // Pictures come back with the next key frame, at most one key-frame interval (5 s) later;
     // a loaded machine may stretch it.
     EXPECT_LT(freeze->resumedAfterMs, 7500);
-    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](double s) { return s > 4; }), 3);
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](double s) { return s > 5; }), 3);
 }
 
 }  // namespace
