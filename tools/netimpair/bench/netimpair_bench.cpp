@@ -6,10 +6,11 @@
 // Speech: two speech_peer processes, the codec's recorded voice three times from A's microphone
 // file to B's speaker file; segmental SNR of each 200 ms piece against what A said, where
 // cross-correlation found it, and the mouth-to-ear delay. Video: two wvvideo-peer processes,
-// the synthetic camera at 15 frames a second; pictures drawn and the freezes between them.
+// the synthetic camera at 352x288 and rate 15 (with its 30 frames a second the rate rule sends
+// every third frame); pictures drawn and the freezes between them.
 // The meeting audio engine: two audio_peer processes with the same voice, scored the same way
 // (its delays carry an offset of a few tens of milliseconds: see measureAudioLink).
-// Each condition applies both ways; the outage is 2 s from 5 s after the relay started.
+// Each condition applies both ways; the outage is 2 s from 8 s after the relay started.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -25,7 +26,7 @@ namespace {
 
 using namespace jov::netimpair;
 
-constexpr double kOutageStart = 5.0, kOutageLength = 2.0;
+constexpr double kOutageStart = 8.0, kOutageLength = 2.0;
 
 struct Row {
     const char* name;
@@ -70,9 +71,9 @@ bool speechTable(const char* engine, SpeechMeasure measure, const std::vector<Ro
 
 bool videoTable(const std::vector<Row>& rows) {
     VideoLinkSettings video;
-    video.seconds = 14;
+    video.seconds = 20;  // room for two key-frame intervals after the outage
     std::printf(
-        "\nwvvideo (wvvideo-peer, synthetic camera, size code %d, %u frames a second, "
+        "\nwvvideo (wvvideo-peer, synthetic camera, size code %d, rate %u, "
         "%.0f s)\n\n| condition | first picture | pictures drawn | longest freeze | freeze "
         "across the outage (pictures back after the link) |\n|---|---|---|---|---|\n",
         video.sizeCode, video.rate, video.seconds);
@@ -90,10 +91,14 @@ bool videoTable(const std::vector<Row>& rows) {
                                         orDash(freeze->resumedAfterMs, "%.0f ms") + ")"
                                   : "never came back";
         }
+        if (report->shownSeconds.empty()) {
+            std::printf("| %s | none | 0 | the whole run | - |\n", row.name);
+            continue;
+        }
         // The first picture is the first key frame: the next ones follow every 5 x rate frames.
-        const double first = report->shownSeconds.empty() ? 0 : report->shownSeconds.front();
-        std::printf("| %s | %.2f s | %zu | %.0f ms | %s |\n", row.name, first,
-                    report->shownSeconds.size(), report->longestFreezeMs, acrossOutage.c_str());
+        std::printf("| %s | %.2f s | %zu | %.0f ms | %s |\n", row.name,
+                    report->shownSeconds.front(), report->shownSeconds.size(),
+                    report->longestFreezeMs, acrossOutage.c_str());
         std::fflush(stdout);
     }
     return true;
