@@ -45,8 +45,8 @@ bool AdminEndpoint::start(uint16_t port) {
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 16) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        log_("error: cannot open the admin endpoint on 127.0.0.1 port " + std::to_string(port) +
-             ": " + std::strerror(errno));
+        log_("cannot open the admin endpoint on 127.0.0.1 port " + std::to_string(port) + ": " +
+             std::strerror(errno));
         if (listener_ >= 0) ::close(listener_);
         listener_ = -1;
         return false;

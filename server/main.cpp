@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
     try {
         const std::string path = options.databasePath.value_or(
             defaultDatabasePath(options.demo ? "demo.db" : "server.db"));
+        // The store may start a thread: it must leave the loop's signals to the loop.
+        if (options.command == ServerOptions::Command::Serve) blockStopSignals();
         AccountStore store(path,
                            [](const std::string& line) { writeLogLine(LogLevel::Error, line); });
         if (options.command != ServerOptions::Command::Serve) {

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/text/number.h"
@@ -250,7 +251,9 @@ ParsedOptions loadServerOptions(std::span<const std::string> arguments,
         std::find(arguments.begin(), arguments.end(), "--no-config") != arguments.end();
     std::optional<std::string> file = alone.options->configPath;
     if (!file && !noConfig) {
-        if (std::ifstream(defaultConfigPath).good()) file = defaultConfigPath;
+        // An existing default file that cannot be read is an error, not a silent default.
+        std::error_code unknown;  // a folder we may not look into: as if there were no file
+        if (std::filesystem::exists(defaultConfigPath, unknown)) file = defaultConfigPath;
     }
     if (!file) return alone;
 

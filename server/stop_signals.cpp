@@ -22,11 +22,16 @@ sigset_t stopSet() {
 
 }  // namespace
 
+void blockStopSignals() {
+    const sigset_t set = stopSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 StopSignals::StopSignals(EventLoop& loop, std::function<void(int)> stopRequested,
                          std::function<void()> reloadRequested)
     : loop_(loop) {
+    blockStopSignals();
     const sigset_t set = stopSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ < 0) throw std::runtime_error("cannot create the signal descriptor");
     // A client that vanishes must not kill the server through a write to its socket.

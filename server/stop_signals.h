@@ -10,6 +10,10 @@
 
 namespace jov::server {
 
+// Blocks the signals StopSignals reads in the calling thread, and so in every thread it starts
+// afterwards. A program that starts threads before its StopSignals exists calls this first.
+void blockStopSignals();
+
 class StopSignals {
   public:
     // Without `reloadRequested`, SIGHUP stops the server as its default action would.

@@ -144,6 +144,18 @@ TEST(ServerConfig, ABadFileStopsTheStartWithEachErrorNamingTheFile) {
     EXPECT_EQ(load({"--tcp-port"}, file.path).error, "--tcp-port needs a value");
 }
 
+TEST(ServerConfig, TheInstalledConfigurationReadsAsDocumented) {
+    const std::string path = std::string(JOV_SOURCE_DIR) + "/packaging/server.conf";
+    const ParsedOptions parsed = load({"--config", path}, "");
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->listenAddress, "0.0.0.0");
+    EXPECT_EQ(parsed.options->tcpPort, 7000);
+    EXPECT_EQ(parsed.options->udpPort, 6000);
+    EXPECT_EQ(parsed.options->databasePath, "/var/lib/jov/server.db");
+    EXPECT_EQ(parsed.options->adminPort, 7080);
+    EXPECT_EQ(parsed.options->idleTimeoutSeconds, 60);
+}
+
 TEST(ServerCommandLine, AdminCommandsTakeTheirArguments) {
     struct Case {
         std::vector<std::string> arguments;
