@@ -95,15 +95,18 @@ TEST(UdpRelay, DropsExactlyTheDatagramsTheSeedChoseAndReordersWithJitter) {
         const auto relay = startRelay(settings);
         ASSERT_TRUE(relay);
         constexpr uint32_t kCount = 1000;
-        sendNumbered(a, relay->portA(), kCount, 1ms);
-        const auto heard = numbersOf(b.collectFor(500ms));
+        // Read while sending: a second of datagrams left waiting would overflow the socket.
+        std::thread sender([&] { sendNumbered(a, relay->portA(), kCount, 1ms); });
+        const auto heard = numbersOf(b.collectFor(1500ms));
+        sender.join();
 
         std::set<uint32_t> expected;
         for (uint32_t n = 0; n < kCount; ++n) {
             if (!decide(settings.towardB, n, 0).lost) expected.insert(n);
         }
         EXPECT_EQ(std::set<uint32_t>(heard.begin(), heard.end()), expected) << c.loss;
-        EXPECT_EQ(heard.size(), expected.size()) << "a datagram came twice";
+        EXPECT_EQ(heard.size(), std::set<uint32_t>(heard.begin(), heard.end()).size())
+            << "a datagram came twice";
         EXPECT_EQ(relay->towardB().lost, kCount - expected.size());
         EXPECT_EQ(std::is_sorted(heard.begin(), heard.end()), !c.reorders) << c.jitterMs;
     }
