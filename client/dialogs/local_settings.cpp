@@ -30,6 +30,12 @@ void LocalSettings::storeFrameRate(int framesPerSecond) {
     if (effects_.frameRateChanged) effects_.frameRateChanged(framesPerSecond);
 }
 
+void LocalSettings::storeRecordMeetings(bool record) {
+    if (record == recordMeetings_) return;
+    recordMeetings_ = record;
+    if (recordingChanged_) recordingChanged_(record);
+}
+
 void LocalSettings::setChatColour(uint32_t colour) {
     chatColour_ = colour;
     if (effects_.chatColourChanged) effects_.chatColourChanged(colour);

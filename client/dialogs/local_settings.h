@@ -1,6 +1,6 @@
-// The user's settings for this run: the new password, the video frame rate and the colour of
-// the user's own chat lines. They live in memory only: nothing is written to a file, and the
-// next start begins again from the defaults.
+// The user's settings for this run: the new password, the video frame rate, the colour of the
+// user's own chat lines and whether meetings are recorded. They live in memory only: nothing is
+// written to a file, and the next start begins again from the defaults.
 #pragma once
 
 #include <cstdint>
@@ -59,11 +59,21 @@ class LocalSettings {
     uint32_t chatColour() const { return chatColour_; }
     void setChatColour(uint32_t colour);
 
+    // Off at start: a meeting is recorded only when the user asks for it. A change is passed on
+    // to `recordingChanged`.
+    bool recordMeetings() const { return recordMeetings_; }
+    void storeRecordMeetings(bool record);
+    void setOnRecordingChanged(std::function<void(bool record)> recordingChanged) {
+        recordingChanged_ = std::move(recordingChanged);
+    }
+
   private:
     Effects effects_;
     SecretText newPassword_;
     int frameRate_ = kStartFrameRate;
     uint32_t chatColour_ = 0;
+    bool recordMeetings_ = false;
+    std::function<void(bool)> recordingChanged_;
 };
 
 // The notice after the colour choice, with the components of `colour` (0x00BBGGRR).

@@ -114,7 +114,9 @@ void LinkedEngines::videoAddEndpoint(uint32_t memberId, int socketIndex, std::st
                              static_cast<int32_t>(lent->address), static_cast<uint32_t>(port),
                              drawing_->window, window, true)) {
         refused(memberText(memberId) + ": refused by the video engine");
+        return;
     }
+    meetingVideo(true);
 }
 
 void LinkedEngines::videoStartTransmission(uint32_t ownId) {
@@ -140,10 +142,18 @@ void LinkedEngines::videoReleaseEndpoint(uint32_t memberId) {
 
 void LinkedEngines::videoReleaseAll() {
     if (drawing_) video_->releaseAll();
+    meetingVideo(false);
 }
 
 void LinkedEngines::videoUnload() {
     if (drawing_) video_->unloadCapture();
+    meetingVideo(false);
+}
+
+void LinkedEngines::meetingVideo(bool running) {
+    if (running == meetingVideo_) return;
+    meetingVideo_ = running;
+    if (onMeetingVideo_) onMeetingVideo_(running);
 }
 
 // ---- speech

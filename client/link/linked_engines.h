@@ -114,6 +114,11 @@ class LinkedEngines : public MediaEngines {
     void setOnSoundDeviceMissing(std::function<void(SoundDevice)> onMissing) {
         onSoundDeviceMissing_ = std::move(onMissing);
     }
+    // Told when the meeting's video begins (the engine took the first member) and ends (all
+    // members released, or the capture unloaded): while it runs, the meeting may be recorded.
+    void setOnMeetingVideo(std::function<void(bool running)> onMeetingVideo) {
+        onMeetingVideo_ = std::move(onMeetingVideo);
+    }
 
   protected:
     MediaSocketSet& sockets() { return sockets_; }
@@ -126,6 +131,7 @@ class LinkedEngines : public MediaEngines {
     };
     std::optional<LentSocket> lend(uint32_t memberId, std::string_view ip, int socketIndex);
     void refused(const std::string& why) const;
+    void meetingVideo(bool running);
 
     MediaSocketSet& sockets_;
     std::unique_ptr<SpeechEngine> speech_;
@@ -135,6 +141,8 @@ class LinkedEngines : public MediaEngines {
     std::optional<VideoDrawing> drawing_;
     std::function<void(const std::string&)> onRefused_;
     std::function<void(SoundDevice)> onSoundDeviceMissing_;
+    std::function<void(bool)> onMeetingVideo_;
+    bool meetingVideo_ = false;
     bool microphoneMuted_ = false;
     int baseFrames_ = 0;  // nothing asked for yet
     unsigned speakerVolume_ = 100, microphoneVolume_ = 100;

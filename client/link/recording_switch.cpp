@@ -5,8 +5,7 @@
 
 namespace jov::client::link {
 
-RecordingSwitch::RecordingSwitch(Recorder& recorder, std::string folder, Post post,
-                                 Changed changed)
+RecordingSwitch::RecordingSwitch(Recorder& recorder, std::string folder, Post post, Changed changed)
     : recorder_(recorder),
       folder_(std::move(folder)),
       post_(std::move(post)),

@@ -23,6 +23,16 @@ TEST(LocalSettings, OnlyAChangedFrameRateGoesOnAndEveryChosenColourDoes) {
     EXPECT_EQ(settings.frameRate(), 12);
 }
 
+TEST(LocalSettings, RecordingIsOffAtStartAndOnlyAChangeGoesOn) {
+    std::vector<bool> changes;
+    LocalSettings settings;
+    settings.setOnRecordingChanged([&](bool record) { changes.push_back(record); });
+    EXPECT_FALSE(settings.recordMeetings());
+    for (const bool record : {false, true, true, false}) settings.storeRecordMeetings(record);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(settings.recordMeetings());
+}
+
 TEST(LocalSettings, TheNewPasswordIsKeptAndReplaced) {
     LocalSettings settings;
     EXPECT_TRUE(settings.newPassword().empty());

@@ -102,6 +102,8 @@ TEST(LinkedEngines, VideoReachesItsEngineOnlyWhileTheShellDrawsIt) {
     ASSERT_TRUE(engine) << problem;
     Fixture f(std::move(bindings));
     UdpPeer member;
+    std::vector<bool> meetingVideo;
+    f.engines.setOnMeetingVideo([&](bool running) { meetingVideo.push_back(running); });
 
     // Not drawn (the headless client; jov until its panes draw): no camera for the core, and
     // nothing reaches the engine.
@@ -112,6 +114,7 @@ TEST(LinkedEngines, VideoReachesItsEngineOnlyWhileTheShellDrawsIt) {
     EXPECT_EQ(f.engines.lastBaseFrames(), 12);
     f.engines.videoAddEndpoint(10002, 0, "127.0.0.1", member.port(), kPane);
     EXPECT_FALSE(engine->releaseEndpoint(10002));
+    EXPECT_THAT(meetingVideo, IsEmpty());
 
     // Drawn: the preview reaches the shell's window where the core placed it, and members are
     // added to the engine (a second time refused, and said).
@@ -127,9 +130,11 @@ TEST(LinkedEngines, VideoReachesItsEngineOnlyWhileTheShellDrawsIt) {
     EXPECT_THAT(f.takeSaid(), IsEmpty());
     f.engines.videoAddEndpoint(10002, 1, "127.0.0.1", member.port(), kPane);
     EXPECT_THAT(f.takeSaid(), ElementsAre("member 10002: refused by the video engine"));
+    EXPECT_THAT(meetingVideo, ElementsAre(true));  // from the first member taken on
     EXPECT_TRUE(engine->releaseEndpoint(10002));
     f.engines.videoReleaseAll();
     f.engines.videoUnload();
+    EXPECT_THAT(meetingVideo, ElementsAre(true, false));
     ::unsetenv("JOV_CAMERA");
 }
 

@@ -101,7 +101,9 @@ TEST(RecordingSwitch, RecordsWhileTheSettingIsOnAndTheMeetingsMediaRun) {
         {"turned on during the meeting", {mediaOn, wantOn}, {"open /m"}, true},
         {"turned off during the meeting", {mediaOn, wantOn, wantOff}, {"open /m", "close"}, false},
         {"meeting ends", {wantOn, mediaOn, mediaOff}, {"open /m", "close"}, false},
-        {"next meeting", {wantOn, mediaOn, mediaOff, mediaOn}, {"open /m", "close", "open /m"},
+        {"next meeting",
+         {wantOn, mediaOn, mediaOff, mediaOn},
+         {"open /m", "close", "open /m"},
          true},
         {"on twice", {wantOn, mediaOn, wantOn}, {"open /m"}, true},
     };

@@ -10,6 +10,7 @@
 #include "client/dialogs/ui/settings_sheet.h"
 
 #include "client/link/file_transfer_binding.h"
+#include "client/link/recorder_binding.h"
 #include "client/link/screen_sharing_binding.h"
 #include "client/link/speech_engine_binding.h"
 #include "client/link/video_engine_binding.h"
@@ -80,6 +81,27 @@ CClientApp::CClientApp(ClientAppSettings settings)
     conference_->painter().setVolumeObserver([this](paintkit::VolumeChannel channel, bool muted) {
         if (channel == paintkit::VolumeChannel::Speaker) engines_.muteSpeaker(muted);
     });
+    // The meeting's recording, in the meeting-log folder while the meeting's video runs and the
+    // user's setting (the window's bottom strip) is on. A recording that ends by itself (its
+    // file reached the cap) turns the setting off.
+    recorder_ = link::bindRecorder(reportOnStderr);
+    recording_ = std::make_unique<link::RecordingSwitch>(
+        *recorder_, settings_.paths.meetingLogDirectory().string(),
+        [this](std::function<void()> work) {
+            QMetaObject::invokeMethod(conference_.get(), std::move(work), Qt::QueuedConnection);
+        },
+        [this](bool recording) {
+            conference_->recordingStrip().showRecording(recording);
+            if (!recording_->wanted()) {
+                conference_->recordingStrip().showWanted(false);
+                localSettings_.storeRecordMeetings(false);
+            }
+        });
+    QObject::connect(&conference_->recordingStrip(), &RecordingStrip::wantedChanged,
+                     conference_.get(),
+                     [this](bool wanted) { localSettings_.storeRecordMeetings(wanted); });
+    engines_.setOnMeetingVideo([this](bool running) { recording_->setMeetingMedia(running); });
+    localSettings_.setOnRecordingChanged([this](bool record) { recording_->setWanted(record); });
     // The settings take effect in the core: the own chat lines' colour, and the frame rate
     // for the video engine.
     localSettings_.setEffects(
@@ -176,6 +198,7 @@ void CClientApp::endProgram() {
     ended_ = true;
     dialogs_.closeReadWindows();
     session_->core().archive().close();
+    recording_->setMeetingMedia(false);  // the file finished before the program goes
     engines_.closeDevices();
     conference_->hide();
     if (shell_) shell_->closeShell();

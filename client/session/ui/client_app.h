@@ -17,6 +17,8 @@
 #include "client/dialogs/ui/window_dialogs.h"
 #include "client/link/client_session.h"
 #include "client/link/linked_engines.h"
+#include "client/link/recorder.h"
+#include "client/link/recording_switch.h"
 #include "client/session/ui/app_paths.h"
 #include "client/session/ui/login_dialog.h"
 #include "client/session/ui/single_instance.h"
@@ -75,6 +77,9 @@ class CClientApp : public QObject {
     link::LinkedEngines engines_;
     std::unique_ptr<link::ClientSession> session_;
     LocalSettings localSettings_;
+    // The meeting's recording: gone before the window and the engines it reports to.
+    std::unique_ptr<link::Recorder> recorder_;
+    std::unique_ptr<link::RecordingSwitch> recording_;
     QPointer<CLoginDlg> login_;
     LoginSequence::State lastLoginState_ = LoginSequence::State::Editing;
     std::unique_ptr<CShellDlg> shell_;

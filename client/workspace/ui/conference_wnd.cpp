@@ -139,6 +139,8 @@ CConferenceWnd::CConferenceWnd(QWidget* parent)
     speaker_->setValue(kVolumeSliderStart);
     microphone_->setValue(kVolumeSliderStart);
 
+    recording_ = new RecordingStrip(this);
+
     connect(this, &SkinWindow::buttonCommand, this, &CConferenceWnd::onButtonCommand);
 }
 

@@ -17,6 +17,7 @@
 #include "client/dialogs/ui/report_list.h"
 #include "client/link/picture_hand_over.h"
 #include "client/session/client_core.h"
+#include "client/workspace/ui/recording_strip.h"
 #include "client/workspace/ui/skin_window.h"
 #include "client/workspace/video_panes.h"
 #include "jovmenu/jmenu.h"
@@ -103,6 +104,8 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     // The volume sliders (0 to 100) start here, at the level as it is.
     static constexpr int kVolumeSliderStart = 80;
     paintkit::CBmpSlider& speakerSlider() { return *speaker_; }
+    // The recording setting and the "● 录制中" indicator.
+    RecordingStrip& recordingStrip() { return *recording_; }
     paintkit::CBmpSlider& microphoneSlider() { return *microphone_; }
     VideoPanes* panes() { return core_ != nullptr ? &core_->panes() : nullptr; }
     // The member rows whose check boxes are ticked, and the IDs they show (a chat's recipients).
@@ -138,6 +141,7 @@ class CConferenceWnd : public SkinWindow, public ConferenceView {
     QLineEdit* chatInput_ = nullptr;
     QTextEdit* chatView_ = nullptr;
     paintkit::CBmpSlider* speaker_ = nullptr;
+    RecordingStrip* recording_ = nullptr;
     paintkit::CBmpSlider* microphone_ = nullptr;
     bool hideMinimises_ = false;
     MenuRunner runMenu_ = runMenuAtCursor;

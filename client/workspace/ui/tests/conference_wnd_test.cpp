@@ -469,3 +469,58 @@ TEST_F(ConferenceWindow, Screenshots) {
 
 }  // namespace
 }  // namespace jov::client
+
+namespace jov::client {
+namespace {
+
+using testing::click;
+using testing::settle;
+using testing::WindowCore;
+
+// The recording strip in the bottom strip: the setting tells the user's choice, the indicator
+// shows only while recording, and neither covers a control of the fixed layout.
+TEST(ConferenceWindowRecording, TheSettingAndTheIndicatorSitInTheBottomStrip) {
+    WindowCore w;
+    w.open();
+    RecordingStrip& strip = w.window.recordingStrip();
+    EXPECT_TRUE(strip.isVisible());
+    EXPECT_FALSE(strip.setting().isChecked());  // off at start
+    EXPECT_FALSE(strip.indicator().isVisible());
+    ASSERT_GT(w.window.buttons().count(), 0);
+    for (int button = 0; button < w.window.buttons().count(); ++button) {
+        EXPECT_FALSE(strip.geometry().intersects(rectOf(w.window, button)))
+            << "over button " << button;
+    }
+    for (const QWidget* control : w.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != &strip && control->isVisible()) {
+            EXPECT_FALSE(strip.geometry().intersects(control->geometry()));
+        }
+    }
+    EXPECT_TRUE(w.window.rect().contains(strip.geometry()));
+
+    std::vector<bool> wanted;
+    QObject::connect(&strip, &RecordingStrip::wantedChanged,
+                     [&](bool on) { wanted.push_back(on); });
+    click(strip.setting(), QPoint(8, strip.setting().height() / 2));
+    EXPECT_EQ(wanted, (std::vector<bool>{true}));
+    strip.showRecording(true);
+    settle();
+    EXPECT_TRUE(strip.indicator().isVisible());
+    EXPECT_EQ(strip.indicator().text(), QStringLiteral("● 录制中"));
+    w.becomeMember({{"10007", "李四"}, {"10009", "张三"}});
+    settle();
+    EXPECT_FALSE(
+        jov::testing::saveScreenshot(w.window, QStringLiteral("conference_window_recording"))
+            .isEmpty());
+
+    // The recording ended by itself: the mark goes without a second wantedChanged.
+    strip.showRecording(false);
+    strip.showWanted(false);
+    settle();
+    EXPECT_FALSE(strip.indicator().isVisible());
+    EXPECT_FALSE(strip.setting().isChecked());
+    EXPECT_EQ(wanted.size(), 1u);
+}
+
+}  // namespace
+}  // namespace jov::client
