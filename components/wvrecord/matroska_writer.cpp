@@ -30,6 +30,7 @@ bool addTrack(AVFormatContext* context, const TrackSpec& spec) {
     if (!parameters->extradata) return false;
     std::memcpy(parameters->extradata, spec.parameterSets.data(), size);
     parameters->extradata_size = static_cast<int>(size);
+    if (!spec.name.empty()) av_dict_set(&stream->metadata, "title", spec.name.c_str(), 0);
     return true;
 }
 

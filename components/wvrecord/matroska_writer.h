@@ -19,6 +19,7 @@ namespace jov::wvrecord {
 struct TrackSpec {
     PictureSize size;
     std::vector<uint8_t> parameterSets;  // Annex-B sequence and picture parameter sets
+    std::string name;                    // the track's title, shown by players
 };
 
 class MatroskaWriter {

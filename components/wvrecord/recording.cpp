@@ -20,6 +20,10 @@ uint32_t clusterBytesFor(uint64_t maxFileBytes) {
 
 }  // namespace
 
+std::string trackName(SourceId source) {
+    return source == kLocalSource ? "本人" : "成员 " + std::to_string(source);
+}
+
 Recording::Recording(RecordingSettings settings)
     : settings_(std::move(settings)), clusterBytes_(clusterBytesFor(settings_.maxFileBytes)) {}
 
@@ -43,7 +47,7 @@ Recording::Track* Recording::trackFor(const IncomingFrame& frame, const FrameCon
     // decodes to a picture of the header's size and whose codec data the muxer takes (a
     // member's could be anything).
     if (!contents.startsTrack() || !frame.size) return track && !newSize ? track : nullptr;
-    TrackSpec spec{*frame.size, contents.parameterSets};
+    TrackSpec spec{*frame.size, contents.parameterSets, trackName(frame.source)};
     if ((!track && tracks_.size() >= kMaxTracks) || !keyFrameDecodes(frame.data, spec.size) ||
         !muxerAcceptsTrack(spec)) {
         return nullptr;

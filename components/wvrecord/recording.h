@@ -27,6 +27,9 @@ namespace jov::wvrecord {
 using SourceId = uint64_t;
 constexpr SourceId kLocalSource = SourceId{1} << 32;
 
+// The title of a source's track: "本人" for the own picture, "成员 <key>" for a member.
+std::string trackName(SourceId source);
+
 struct IncomingFrame {
     SourceId source = kLocalSource;
     std::optional<PictureSize> size;  // from the format header; none when it had none

@@ -78,6 +78,10 @@ std::optional<std::vector<RecordedTrack>> readRecording(const std::filesystem::p
         }
         decoders[i].track.width = parameters->width;
         decoders[i].track.height = parameters->height;
+        if (const AVDictionaryEntry* title =
+                av_dict_get(input->streams[i]->metadata, "title", nullptr, 0)) {
+            decoders[i].track.title = title->value;
+        }
     }
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());

@@ -13,6 +13,7 @@ namespace jov::wvrecord::testing {
 struct RecordedTrack {
     int32_t width = 0;
     int32_t height = 0;
+    std::string title;
     size_t packets = 0;
     bool firstPacketKey = false;
     std::vector<int64_t> timesMs;  // of the packets, in file order

@@ -87,10 +87,12 @@ TEST(Recording, MembersPresentAtTheStartShareOneFile) {
     ASSERT_TRUE(tracks.has_value());
     ASSERT_EQ(tracks->size(), 2u);
     const std::pair<int32_t, int32_t> sizes[] = {{320, 240}, {176, 144}};  // by arrival
+    const std::string titles[] = {"成员 10007", "本人"};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const auto& track = (*tracks)[i];
         EXPECT_EQ(std::pair(track.width, track.height), sizes[i]);
+        EXPECT_EQ(track.title, titles[i]);
         EXPECT_EQ(track.packets, 60u);
         ASSERT_EQ(track.numbers.size(), 60u);
         EXPECT_EQ(track.numbers.front(), 1u);
