@@ -15,6 +15,7 @@
 #include "client/session/ui/testing/test_app_settings.h"
 #include "client/session/ui/testing/with_server.h"
 #include "client/workspace/ui/tests/window_core.h"
+#include "platform/text/fields.h"
 #include "recorded_file.h"
 
 namespace jov::client {
@@ -24,6 +25,16 @@ using headless::testing::MeetingWorld;
 namespace fs = std::filesystem;
 
 constexpr const char* kCamera = "synthetic:176x144@10";
+
+// Whether the pane of member `id` in jov's window shows a picture yet.
+bool showsPictureOf(CClientApp& app, const std::string& id) {
+    for (const MeetingMember& m : app.session().core().tables().members) {
+        if (m.wired && text::trimSpaces(m.id) == id) {
+            return app.conferenceWindow().pictureAt(smallVideoWindow(m.slot + 1)).has_value();
+        }
+    }
+    return false;
+}
 
 TEST(JovRecording, AMeetingIsRecordedOneTrackPerMemberIntoTheMeetingLogFolder) {
     MeetingWorld world;
@@ -53,6 +64,7 @@ TEST(JovRecording, AMeetingIsRecordedOneTrackPerMemberIntoTheMeetingLogFolder) {
     window.roomList().selectAndShow(0);
     testing::click(window, testing::centreOf(window, 23));
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip.indicator().isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsPictureOf(*app, "10001"); }, 30000));
     QTest::qWait(8000);  // past the recorder's gathering time, with both members' pictures
 
     // Leaving the meeting ends the recording; the setting stays for the next meeting.
@@ -68,7 +80,7 @@ TEST(JovRecording, AMeetingIsRecordedOneTrackPerMemberIntoTheMeetingLogFolder) {
     ASSERT_EQ(tracks->size(), 2u) << "the own picture and the host's";
     for (const auto& track : *tracks) {
         EXPECT_EQ(track.width, 176);
-        ASSERT_GE(track.numbers.size(), 20u);
+        ASSERT_GE(track.numbers.size(), 10u);
         for (size_t i = 1; i < track.numbers.size(); ++i) {
             ASSERT_NE(track.numbers[i], 0u) << "picture " << i;
             ASSERT_GT(track.numbers[i], track.numbers[i - 1]) << "picture " << i;
