@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
         const std::string db = directory + "/server.db";
         try {
             ChildOptions seeding;
+            // --no-config: an installed service's configuration is not this server's.
             seeding.arguments = {serverProgram,
+                                 "--no-config",
                                  "--db",
                                  db,
                                  "seed-load-users",
@@ -159,6 +161,7 @@ int main(int argc, char** argv) {
             // Every load client logs in at once, and the load accounts' hashes are cheap: the
             // queue of password checks may hold them all rather than refuse the burst's tail.
             serving.arguments = {serverProgram,
+                                 "--no-config",
                                  "--db",
                                  db,
                                  "--listen",
