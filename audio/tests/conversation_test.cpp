@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "audio/rtp_packet.h"
+#include "audio/tests/audio_peer_options.h"
 #include "platform/audio/wav_format.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/process/child_process.h"
@@ -56,12 +57,7 @@ class Peer {
   private:
     static process::ChildOptions options(uint32_t id, const LoopbackSocket& socket,
                                          std::vector<std::string> environment) {
-        process::ChildOptions o;
-        o.arguments = {speech::testing::programPath("audio_peer"), "--id", std::to_string(id),
-                       "--socket", std::to_string(socket.fd())};
-        o.environment = std::move(environment);
-        o.inheritedDescriptors = {socket.fd()};
-        o.input = process::Input::pipe;
+        process::ChildOptions o = testing::audioPeerOptions(id, socket, std::move(environment));
         o.error = process::Output::capture();
         return o;
     }

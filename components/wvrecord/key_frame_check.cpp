@@ -1,34 +1,18 @@
 // One frame through libavcodec's H.264 decoder.
 #include "key_frame_check.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <cstring>
-#include <memory>
+
+#include "av_handles.h"
 
 namespace jov::wvrecord {
-namespace {
-
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-
-}  // namespace
 
 bool keyFrameDecodes(std::span<const uint8_t> frame, PictureSize size) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!codec || frame.empty()) return false;
-    std::unique_ptr<AVCodecContext, CodecFreer> context(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> picture(av_frame_alloc());
+    CodecHandle context(avcodec_alloc_context3(codec));
+    PacketHandle packet(av_packet_alloc());
+    FrameHandle picture(av_frame_alloc());
     if (!context || !packet || !picture) return false;
     context->thread_count = 1;
     // A damaged picture is no picture here.

@@ -14,23 +14,11 @@ extern "C" {
 #include <memory>
 #include <span>
 
+#include "av_handles.h"
 #include "platform/camera/test_pattern.h"
 
 namespace jov::wvrecord::testing {
 namespace {
-
-struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 
 uint32_t patternNumber(const AVFrame& frame) {
     const int width = frame.width, height = frame.height;
@@ -48,7 +36,7 @@ uint32_t patternNumber(const AVFrame& frame) {
 }
 
 struct TrackDecoder {
-    std::unique_ptr<AVCodecContext, CodecFreer> codec;
+    CodecHandle codec;
     RecordedTrack track;
 
     void drain(AVFrame* frame) {
@@ -64,7 +52,7 @@ struct TrackDecoder {
 std::optional<std::vector<RecordedTrack>> readRecording(const std::filesystem::path& file) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
-    std::unique_ptr<AVFormatContext, InputCloser> input(raw);
+    InputHandle input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0) return std::nullopt;
     std::vector<TrackDecoder> decoders(input->nb_streams);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -83,8 +71,8 @@ std::optional<std::vector<RecordedTrack>> readRecording(const std::filesystem::p
             decoders[i].track.title = title->value;
         }
     }
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    PacketHandle packet(av_packet_alloc());
+    FrameHandle frame(av_frame_alloc());
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         auto& decoder = decoders[static_cast<size_t>(packet->stream_index)];
         if (decoder.track.packets++ == 0) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "audio/tests/audio_peer_options.h"
 #include "platform/audio/wav_format.h"
 #include "platform/process/child_process.h"
 #include "speech/tests/test_support.h"
@@ -31,7 +32,7 @@ int64_t steadyNs() {
 class AudioPeer {
   public:
     AudioPeer(uint32_t id, const LoopbackSocket& socket, std::vector<std::string> environment)
-        : process_(options(id, socket, std::move(environment))) {}
+        : process_(wvaudio::testing::audioPeerOptions(id, socket, std::move(environment))) {}
     bool ready() { return process_.readLineStartingWith("ready", 30s).has_value(); }
     bool command(const std::string& line, const std::string& expected) {
         process_.write(line + "\n");
@@ -40,17 +41,6 @@ class AudioPeer {
     bool stop() { return command("stop", "stop 1") && process_.wait(30s) == 0; }
 
   private:
-    static process::ChildOptions options(uint32_t id, const LoopbackSocket& socket,
-                                         std::vector<std::string> environment) {
-        process::ChildOptions o;
-        o.arguments = {speech::testing::programPath("audio_peer"), "--id", std::to_string(id),
-                       "--socket", std::to_string(socket.fd())};
-        o.environment = std::move(environment);
-        o.inheritedDescriptors = {socket.fd()};
-        o.input = process::Input::pipe;
-        return o;
-    }
-
     process::ChildProcess process_;
 };
 
