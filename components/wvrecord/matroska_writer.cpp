@@ -16,28 +16,28 @@ namespace {
 
 constexpr AVRational kMilliseconds{1, 1000};
 
-bool addTrack(AVFormatContext* context, const TrackSpec& spec) {
+bool addTrack(AVFormatContext* context, const TrackFormat& format) {
     AVStream* stream = avformat_new_stream(context, nullptr);
     if (!stream) return false;
     stream->time_base = kMilliseconds;
     AVCodecParameters* parameters = stream->codecpar;
     parameters->codec_type = AVMEDIA_TYPE_VIDEO;
     parameters->codec_id = AV_CODEC_ID_H264;
-    parameters->width = spec.size.width;
-    parameters->height = spec.size.height;
-    const size_t size = spec.parameterSets.size();
+    parameters->width = format.size.width;
+    parameters->height = format.size.height;
+    const size_t size = format.parameterSets.size();
     parameters->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!parameters->extradata) return false;
-    std::memcpy(parameters->extradata, spec.parameterSets.data(), size);
+    std::memcpy(parameters->extradata, format.parameterSets.data(), size);
     parameters->extradata_size = static_cast<int>(size);
-    if (!spec.name.empty()) av_dict_set(&stream->metadata, "title", spec.name.c_str(), 0);
+    if (!format.name.empty()) av_dict_set(&stream->metadata, "title", format.name.c_str(), 0);
     return true;
 }
 
 }  // namespace
 
 std::unique_ptr<MatroskaWriter> MatroskaWriter::open(const std::string& path,
-                                                     std::span<const TrackSpec> tracks,
+                                                     std::span<const TrackFormat> tracks,
                                                      uint32_t clusterBytes) {
     AVFormatContext* context = nullptr;
     if (avformat_alloc_output_context2(&context, nullptr, "matroska", nullptr) < 0 || !context) {
@@ -117,7 +117,7 @@ void MatroskaWriter::release() {
     context_ = nullptr;
 }
 
-bool muxerAcceptsTrack(const TrackSpec& track) {
+bool muxerAcceptsTrack(const TrackFormat& track) {
     return MatroskaWriter::open("", std::span(&track, 1), 1 << 16) != nullptr;
 }
 

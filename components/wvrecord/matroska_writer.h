@@ -16,7 +16,8 @@ struct AVFormatContext;
 
 namespace jov::wvrecord {
 
-struct TrackSpec {
+// What a track is declared with in the file header: picture size, codec data and title.
+struct TrackFormat {
     PictureSize size;
     std::vector<uint8_t> parameterSets;  // Annex-B sequence and picture parameter sets
     std::string name;                    // the track's title, shown by players
@@ -28,7 +29,7 @@ class MatroskaWriter {
     // numbers in the file being their indexes; null when libavformat refuses the header.
     // Clusters stay below `clusterBytes`.
     static std::unique_ptr<MatroskaWriter> open(const std::string& path,
-                                                std::span<const TrackSpec> tracks,
+                                                std::span<const TrackFormat> tracks,
                                                 uint32_t clusterBytes);
     ~MatroskaWriter();
     MatroskaWriter(const MatroskaWriter&) = delete;
@@ -59,6 +60,6 @@ class MatroskaWriter {
 
 // Whether libavformat takes this track's codec data: a member's parameter sets are checked so
 // before they go into a file with the others' tracks.
-bool muxerAcceptsTrack(const TrackSpec& track);
+bool muxerAcceptsTrack(const TrackFormat& track);
 
 }  // namespace jov::wvrecord

@@ -41,22 +41,22 @@ Recording::Track* Recording::find(SourceId source) {
 Recording::Track* Recording::trackFor(const IncomingFrame& frame, const FrameContents& contents,
                                       bool& beginsPart) {
     Track* track = find(frame.source);
-    const bool newSize = track && frame.size && *frame.size != track->spec.size;
+    const bool newSize = track && frame.size && *frame.size != track->format.size;
     if (track && !(contents.startsTrack() && newSize)) return track;
     // A new track, or a new picture size: only at a key frame with parameter sets that
     // decodes to a picture of the header's size and whose codec data the muxer takes (a
     // member's could be anything).
     if (!contents.startsTrack() || !frame.size) return track && !newSize ? track : nullptr;
-    TrackSpec spec{*frame.size, contents.parameterSets, trackName(frame.source)};
-    if ((!track && tracks_.size() >= kMaxTracks) || !keyFrameDecodes(frame.data, spec.size) ||
-        !muxerAcceptsTrack(spec)) {
+    TrackFormat format{*frame.size, contents.parameterSets, trackName(frame.source)};
+    if ((!track && tracks_.size() >= kMaxTracks) || !keyFrameDecodes(frame.data, format.size) ||
+        !muxerAcceptsTrack(format)) {
         return nullptr;
     }
     if (!track) {
         tracks_.push_back(Track{frame.source, {}, {}, 0, false, frame.ms, std::nullopt});
         track = &tracks_.back();
     }
-    track->spec = std::move(spec);
+    track->format = std::move(format);
     track->held.clear();
     track->heldBytes = 0;
     beginsPart = writer_ != nullptr;
@@ -128,7 +128,7 @@ void Recording::hold(Track& track, Held frame) {
 
 void Recording::beginPart(int64_t nowMs) {
     if (stopReason_ != StopReason::Running) return;
-    std::vector<TrackSpec> specs;
+    std::vector<TrackFormat> formats;
     struct Replay {
         Track* track;
         const Held* frame;
@@ -137,13 +137,13 @@ void Recording::beginPart(int64_t nowMs) {
     for (auto& track : tracks_) {
         track.fileTrack.reset();
         if (nowMs - track.lastMs > kStaleMs) continue;
-        track.fileTrack = specs.size();
-        specs.push_back(track.spec);
+        track.fileTrack = formats.size();
+        formats.push_back(track.format);
         track.waitingForKey = track.held.empty();
         for (const auto& held : track.held) replay.push_back({&track, &held});
     }
     gatheredBytes_ = 0;
-    if (specs.empty()) return;
+    if (formats.empty()) return;
 
     ++part_;
     std::string path;
@@ -152,7 +152,7 @@ void Recording::beginPart(int64_t nowMs) {
         if (!file) return stop(StopReason::WriteFailed);
         path = file->string();
     }
-    writer_ = MatroskaWriter::open(path, specs, clusterBytes_);
+    writer_ = MatroskaWriter::open(path, formats, clusterBytes_);
     if (!writer_) return stop(StopReason::WriteFailed);
     ++counts_.files;
 

@@ -84,7 +84,7 @@ class Recording {
     };
     struct Track {
         SourceId source;
-        TrackSpec spec;
+        TrackFormat format;
         std::vector<Held> held;  // since its first key frame, or its last once a part runs
         size_t heldBytes = 0;
         bool waitingForKey = false;

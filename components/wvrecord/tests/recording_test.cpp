@@ -153,11 +153,11 @@ TEST(Recording, ALateMemberAndANewPictureSizeContinueInNewPartsThatDecodeFromThe
         Recording recording(settingsIn(folder, 500));
         Meeting meeting(recording);
         meeting.join(kLocalSource, 176, 144, 20);
-        int64_t ms = meeting.run(45, 0);  // part 1 from 0.5 s on, local alone
+        int64_t ms = meeting.run(45, 0);  // file 1 from 0.5 s on, local alone
         meeting.join(kMember, 320, 240);
-        ms = meeting.run(30, ms);  // part 2: both, local from its last key frame
+        ms = meeting.run(30, ms);  // file 2: both, local from its last key frame
         meeting.join(kLocalSource, 352, 288, 20);
-        meeting.run(30, ms);  // part 3: the own picture at its new size
+        meeting.run(30, ms);  // file 3: the own picture at its new size
         recording.finish();
         EXPECT_EQ(recording.counts().files, 3u);
     }
@@ -186,7 +186,7 @@ TEST(Recording, ALateMemberAndANewPictureSizeContinueInNewPartsThatDecodeFromThe
             EXPECT_LE(track.timesMs.front(), 1400);  // replayed key frames begin each part
         }
     }
-    // Part 2 begins the own picture at its last key frame (41) before the member came.
+    // The second file begins the own picture at its last key frame (41) before the member came.
     const auto second = readRecording(files[1]);
     EXPECT_EQ((*second)[0].numbers.front(), 41u);
     EXPECT_EQ((*second)[0].numbers.back(), 75u);
