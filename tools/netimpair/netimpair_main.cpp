@@ -118,11 +118,10 @@ int main(int argc, char** argv) {
             usage("unknown option " + option);
         }
     }
-    settings.towardB = conditions;
-    if (!oneWay) {
-        settings.towardA = conditions;
-        // The same conditions, other draws: the two directions do not lose the same datagrams.
-        settings.towardA.seed = conditions.seed ^ 0x5DEECE66Dull;
+    if (oneWay) {
+        settings.towardB = conditions;
+    } else {
+        settings.impairBothWays(conditions);
     }
 
     std::string error;

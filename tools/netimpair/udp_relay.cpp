@@ -92,6 +92,12 @@ struct UdpRelay::Held {
     }
 };
 
+void RelaySettings::impairBothWays(const Conditions& conditions) {
+    towardB = conditions;
+    towardA = conditions;
+    towardA.seed = conditions.seed ^ 0x5DEECE66Dull;
+}
+
 std::unique_ptr<UdpRelay> UdpRelay::start(const RelaySettings& settings, std::string& error) {
     uint16_t portA = 0, portB = 0;
     const int socketA = openFace(settings.bindHost, settings.portA, portA, error);

@@ -40,6 +40,10 @@ struct RelaySettings {
     Conditions towardB;  // datagrams from A to B
     Conditions towardA;  // datagrams from B to A
     size_t queueLimit = 4096;
+
+    // The same conditions both ways, with other draws back towards A, so that the two
+    // directions do not lose the same datagrams.
+    void impairBothWays(const Conditions& conditions);
 };
 
 // Counts of one direction, read while the relay runs.

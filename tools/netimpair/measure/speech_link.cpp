@@ -87,9 +87,7 @@ std::optional<SpeechLinkReport> measureSpeechLink(const Conditions& conditions,
     RelaySettings settings;
     settings.memberA = Address{speech::testing::loopbackAddress(), a.port()};
     settings.memberB = Address{speech::testing::loopbackAddress(), b.port()};
-    settings.towardB = conditions;
-    settings.towardA = conditions;
-    settings.towardA.seed = ~conditions.seed;
+    settings.impairBothWays(conditions);
     const auto relay = UdpRelay::start(settings, error);
     if (!relay) return std::nullopt;
     return callAndScore(speech, a, b, {relay->portA(), relay->portB()}, relay.get(), error);

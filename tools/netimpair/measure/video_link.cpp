@@ -39,9 +39,7 @@ std::optional<VideoLinkReport> measureVideoLink(const Conditions& conditions,
     RelaySettings settings;
     settings.memberB = Address{};
     settings.memberB->port = static_cast<uint16_t>(std::stoul(socket->substr(9)));
-    settings.towardB = conditions;
-    settings.towardA = conditions;
-    settings.towardA.seed = ~conditions.seed;
+    settings.impairBothWays(conditions);
     const auto relay = UdpRelay::start(settings, error);
     if (!relay) return std::nullopt;
     // The relay's clock in the peer's milliseconds (steady clock, as the camera stamps them).
