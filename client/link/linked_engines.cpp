@@ -116,6 +116,7 @@ void LinkedEngines::videoAddEndpoint(uint32_t memberId, int socketIndex, std::st
         refused(memberText(memberId) + ": refused by the video engine");
         return;
     }
+    videoMembers_.insert(memberId);
     meetingVideo(true);
 }
 
@@ -138,15 +139,18 @@ void LinkedEngines::videoSetMainWindow(const VideoRect& window) {
 void LinkedEngines::videoReleaseEndpoint(uint32_t memberId) {
     // False for a member the engine never took, which was told when it refused him.
     if (drawing_) video_->releaseEndpoint(memberId);
+    if (videoMembers_.erase(memberId) != 0 && videoMembers_.empty()) meetingVideo(false);
 }
 
 void LinkedEngines::videoReleaseAll() {
     if (drawing_) video_->releaseAll();
+    videoMembers_.clear();
     meetingVideo(false);
 }
 
 void LinkedEngines::videoUnload() {
     if (drawing_) video_->unloadCapture();
+    videoMembers_.clear();
     meetingVideo(false);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "client/link/file_transfer.h"
@@ -143,6 +144,7 @@ class LinkedEngines : public MediaEngines {
     std::function<void(SoundDevice)> onSoundDeviceMissing_;
     std::function<void(bool)> onMeetingVideo_;
     bool meetingVideo_ = false;
+    std::set<uint32_t> videoMembers_;  // members the video engine took and still has
     bool microphoneMuted_ = false;
     int baseFrames_ = 0;  // nothing asked for yet
     unsigned speakerVolume_ = 100, microphoneVolume_ = 100;

@@ -131,7 +131,14 @@ TEST(LinkedEngines, VideoReachesItsEngineOnlyWhileTheShellDrawsIt) {
     f.engines.videoAddEndpoint(10002, 1, "127.0.0.1", member.port(), kPane);
     EXPECT_THAT(f.takeSaid(), ElementsAre("member 10002: refused by the video engine"));
     EXPECT_THAT(meetingVideo, ElementsAre(true));  // from the first member taken on
-    EXPECT_TRUE(engine->releaseEndpoint(10002));
+    // Leaving a meeting releases its members one by one: the meeting's video ends with the
+    // last of them, not before.
+    f.engines.videoAddEndpoint(10003, 2, "127.0.0.1", member.port(), kPane);
+    f.engines.videoReleaseEndpoint(10002);
+    EXPECT_FALSE(engine->releaseEndpoint(10002));  // gone from the engine
+    EXPECT_THAT(meetingVideo, ElementsAre(true));
+    f.engines.videoReleaseEndpoint(10003);
+    EXPECT_THAT(meetingVideo, ElementsAre(true, false));
     f.engines.videoReleaseAll();
     f.engines.videoUnload();
     EXPECT_THAT(meetingVideo, ElementsAre(true, false));

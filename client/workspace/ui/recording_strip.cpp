@@ -6,7 +6,8 @@
 
 namespace jov::client {
 
-const QRect RecordingStrip::kArea(400, 556, 176, 22);
+// Right of the user banner's 300-pixel box, below the volume row.
+const QRect RecordingStrip::kArea(620, 556, 176, 22);
 
 RecordingStrip::RecordingStrip(QWidget* parent) : QWidget(parent) {
     setting_ = new QCheckBox(QString::fromUtf8(kRecordSetting), this);

@@ -1,5 +1,5 @@
 // The meeting's recording in the conference window's bottom strip, where the fixed layout
-// leaves room (right of the window's name, below the enlarged panes): the setting "录制会议"
+// leaves room (right of the user banner, below the volume row): the setting "录制会议"
 // (off at start; the user's choice) and, while a recording runs, the red "● 录制中".
 #pragma once
 

@@ -491,6 +491,8 @@ TEST(ConferenceWindowRecording, TheSettingAndTheIndicatorSitInTheBottomStrip) {
         EXPECT_FALSE(strip.geometry().intersects(rectOf(w.window, button)))
             << "over button " << button;
     }
+    // Nor the user banner, painted from (kBannerX, kBannerY) in a box 300 pixels wide.
+    EXPECT_FALSE(strip.geometry().intersects(QRect(kBannerX, kBannerY, 300, 24)));
     for (const QWidget* control : w.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control != &strip && control->isVisible()) {
             EXPECT_FALSE(strip.geometry().intersects(control->geometry()));
